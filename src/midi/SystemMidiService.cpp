@@ -1,0 +1,65 @@
+#include "midi/SystemMidiService.h"
+
+namespace torvix
+{
+
+namespace
+{
+class SystemInput : public MidiInputPort
+{
+public:
+    explicit SystemInput(std::unique_ptr<juce::MidiInput> in) : input(std::move(in)) {}
+
+    juce::String getName() const override { return input->getName(); }
+    juce::String getIdentifier() const override { return input->getIdentifier(); }
+    void start() override { input->start(); }
+    void stop() override { input->stop(); }
+
+private:
+    std::unique_ptr<juce::MidiInput> input;
+};
+
+class SystemOutput : public MidiOutputPort
+{
+public:
+    explicit SystemOutput(std::unique_ptr<juce::MidiOutput> out) : output(std::move(out)) {}
+
+    juce::String getName() const override { return output->getName(); }
+    juce::String getIdentifier() const override { return output->getIdentifier(); }
+    void sendMessageNow(const juce::MidiMessage& message) override { output->sendMessageNow(message); }
+
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+} // namespace
+
+juce::Array<juce::MidiDeviceInfo> SystemMidiService::getAvailableInputs()
+{
+    return juce::MidiInput::getAvailableDevices();
+}
+
+juce::Array<juce::MidiDeviceInfo> SystemMidiService::getAvailableOutputs()
+{
+    return juce::MidiOutput::getAvailableDevices();
+}
+
+std::unique_ptr<MidiInputPort> SystemMidiService::openInput(const juce::String& identifier,
+                                                            juce::MidiInputCallback* callback)
+{
+    if (identifier.isEmpty() || callback == nullptr)
+        return nullptr;
+    if (auto input = juce::MidiInput::openDevice(identifier, callback))
+        return std::make_unique<SystemInput>(std::move(input));
+    return nullptr;
+}
+
+std::unique_ptr<MidiOutputPort> SystemMidiService::openOutput(const juce::String& identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    if (auto output = juce::MidiOutput::openDevice(identifier))
+        return std::make_unique<SystemOutput>(std::move(output));
+    return nullptr;
+}
+
+} // namespace torvix

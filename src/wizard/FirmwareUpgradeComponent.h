@@ -1,0 +1,96 @@
+#pragma once
+
+#include "midi/MidiService.h"
+#include "wizard/WizardSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace torvix
+{
+
+/** Test mode: toggled with the test-mode key; lets an unrecognised device through with a product
+    picked by hand. */
+extern bool bTest;
+
+struct WizardTestAccess;
+
+/** The five-step upgrade wizard: Connect, Erase, Activate, Select Version or Load File, Upgrade.
+
+    It owns every piece of state the steps share. Each step runs synchronously inside the click of its
+    button, on the message thread.
+*/
+class FirmwareUpgradeComponent : public juce::Component, public juce::Button::Listener
+{
+public:
+    class MidiInputHandler;
+
+    FirmwareUpgradeComponent(int productId, bool serverMode, MidiService& midiService,
+                             WizardSettings settings = {});
+    ~FirmwareUpgradeComponent() override;
+
+    void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+    /** Records a completed step (-1 for none), sets the progress and enables the step buttons. */
+    void updateProgress(int step);
+
+    /** Sets the enclosing window's title to "Firmware Upgrade" or "Firmware Upgrade: " + text. */
+    void SetTitle(juce::String text);
+
+    /** The firmware selection step: Select Version or Load File. */
+    void doStep4();
+
+private:
+    friend struct WizardTestAccess;
+    friend class MidiInputHandler;
+
+    void doConnect();
+    void doErase();
+    void doActivate();
+    void doUpgrade();
+    void doMidiSetup();
+
+    /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
+    bool chooseDevice(juce::String& chosenName);
+
+    void ensureMidiInputHandler();
+    void setWindowTitle(const juce::String& title);
+    void resetUpgradePorts();
+
+    void fetchFirmwareCatalogue();
+    bool downloadFirmware(const juce::URL& imageUrl, const juce::File& target);
+
+    MidiService& midiService;
+    const WizardSettings settings;
+
+    bool serverMode;
+    juce::TooltipWindow tooltipWindow;
+    int deviceProductId;
+    std::array<juce::Label, 5> stepLabels;
+    std::array<juce::Label, 5> stepHeadingLabels;
+    std::array<juce::Label, 5> stepTextLabels;
+    std::array<juce::TextButton, 5> stepButtons;
+    juce::TextButton midiSetupButton;
+    juce::Label noteHeadingLabel;
+    juce::Label noteTextLabel;
+    juce::Label progressLabel;
+    juce::CriticalSection progressLock;
+    int currentStep = -1;
+    double progress = 0.0;
+    juce::ProgressBar progressBar{progress};
+    juce::String deviceName;
+    juce::String bootloaderDeviceName;
+    juce::File firmwareFile;
+    int manualProductId;
+    juce::ValueTree firmwareCatalogue;
+    std::unique_ptr<MidiInputHandler> midiInputHandler;
+    int productId = 2000;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)
+};
+
+} // namespace torvix

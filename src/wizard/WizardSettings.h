@@ -1,0 +1,20 @@
+#pragma once
+
+#include "BuildSettings.h"
+
+#include <juce_core/juce_core.h>
+
+namespace torvix
+{
+
+/** What the wizard takes from the build: the firmware server, the web-site address quoted in the
+    Load File instruction and the test-mode key. Tests hand it other values. */
+struct WizardSettings
+{
+    juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
+    juce::String webSiteAddress{BuildSettings::webSiteAddress};
+    int testModeKey = juce::CharacterFunctions::toUpperCase(
+        static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
+};
+
+} // namespace torvix

@@ -1,0 +1,4 @@
+#include "midi/MidiService.h"
+#include <gtest/gtest.h>
+
+TEST(Smoke, Builds) { SUCCEED(); }
