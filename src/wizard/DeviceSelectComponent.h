@@ -1,0 +1,35 @@
+#pragma once
+
+#include "midi/MidiService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace torvix
+{
+
+/** Content of the "Choose Your Torvix Device" dialog: a list of the MIDI inputs, Connect and Cancel.
+    Connect ends the dialog's modal state with 1; Cancel, Escape and the close button with 0. */
+class DeviceSelectComponent : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+{
+public:
+    explicit DeviceSelectComponent(MidiService& midiService);
+    ~DeviceSelectComponent() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox* box) override;
+
+    juce::String selectedDeviceName;
+
+private:
+    friend struct WizardTestAccess;
+
+    juce::ComboBox deviceBox;
+    juce::TextButton cancelButton;
+    juce::TextButton connectButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceSelectComponent)
+};
+
+} // namespace torvix

@@ -1,0 +1,235 @@
+#include "wizard/FirmwareUpgradeComponent.h"
+
+#include "programming/BootloaderMessages.h"
+#include "programming/MidiInputHandler.h"
+#include "wizard/UpgradeHelpers.h"
+
+namespace torvix
+{
+
+bool bTest = false;
+
+namespace
+{
+juce::String stepText(int index, bool serverMode, const juce::String& webSiteAddress)
+{
+    using UpgradeHelpers::buttonNameForStep;
+    switch (index)
+    {
+    case 0:
+        return "Please connect your Torvix device and click \"" + buttonNameForStep(0, false) +
+               "\" button to create the connection.";
+    case 1:
+        return "Click \"" + buttonNameForStep(1, false) + "\" button to enter into \"Firmware upgrade mode\".";
+    case 2:
+        return "Click \"" + buttonNameForStep(2, false) +
+               "\" button to activate the \"Firmware upgrade mode\".";
+    case 3:
+        if (serverMode)
+            return "Click \"Select Version\", the process will automatically search for the most up to date "
+                   "firmware for your device at our website.";
+        return "Download the latest firmware on \"" + webSiteAddress +
+               "\", then click the \"Load File\" button to browse the firmware file.";
+    default:
+        return "Click \"" + buttonNameForStep(4, false) + "\" to start the file upload process.";
+    }
+}
+} // namespace
+
+FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serverModeToUse,
+                                                   MidiService& midi, WizardSettings settingsToUse)
+    : midiService(midi), settings(std::move(settingsToUse)), serverMode(serverModeToUse),
+      tooltipWindow(nullptr), deviceProductId(productIdToUse), manualProductId(productIdToUse),
+      productId(productIdToUse)
+{
+    tooltipWindow.setMillisecondsBeforeTipAppears(0);
+
+    if (serverMode)
+        firmwareCatalogue = juce::ValueTree("firmwares");
+
+    addAndMakeVisible(progressLabel);
+    progressLabel.setText("Upgrade Progress", juce::dontSendNotification);
+    progressLabel.setJustificationType(juce::Justification::centred);
+
+    addAndMakeVisible(progressBar);
+    progressBar.setPercentageDisplay(true);
+    progressBar.setColour(juce::ProgressBar::foregroundColourId, juce::Colours::skyblue);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        const auto caption = "Step " + juce::String(i + 1);
+
+        addAndMakeVisible(stepLabels[index]);
+        stepLabels[index].setText(caption, juce::dontSendNotification);
+        stepLabels[index].setJustificationType(juce::Justification::centred);
+
+        addAndMakeVisible(stepHeadingLabels[index]);
+        stepHeadingLabels[index].setText(caption + ":", juce::dontSendNotification);
+        stepHeadingLabels[index].setJustificationType(juce::Justification::topLeft);
+
+        addAndMakeVisible(stepTextLabels[index]);
+        stepTextLabels[index].setText(stepText(i, serverMode, settings.webSiteAddress), juce::dontSendNotification);
+        stepTextLabels[index].setJustificationType(juce::Justification::topLeft);
+        stepTextLabels[index].setMinimumHorizontalScale(1.0f);
+    }
+
+    addAndMakeVisible(noteHeadingLabel);
+    noteHeadingLabel.setText("Note:", juce::dontSendNotification);
+    noteHeadingLabel.setJustificationType(juce::Justification::topLeft);
+
+    addAndMakeVisible(noteTextLabel);
+    noteTextLabel.setText("If your connected Torvix product model name does not appear on the pull-down menu, "
+                          "select \"USB Audio Device\" as the MIDI In/Out device",
+                          juce::dontSendNotification);
+    noteTextLabel.setJustificationType(juce::Justification::topLeft);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        auto& button = stepButtons[static_cast<size_t>(i)];
+        addAndMakeVisible(button);
+        button.setButtonText(UpgradeHelpers::buttonNameForStep(i, serverMode));
+        button.addListener(this);
+    }
+
+    addAndMakeVisible(midiSetupButton);
+    midiSetupButton.setButtonText("Audio MIDI Setup");
+    midiSetupButton.addListener(this);
+
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            label->setColour(juce::Label::textColourId, juce::Colours::black);
+
+    updateProgress(-1);
+    setSize(514, 491);
+}
+
+FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
+{
+    resetUpgradePorts();
+}
+
+void FirmwareUpgradeComponent::resetUpgradePorts()
+{
+    // A controller left in firmware upgrade mode restarts into its normal firmware when it gets the reset
+    // packet, so every upgrade-mode port is told before the program ends.
+    const auto names = midiService.getOutputNames();
+    const auto reset = BootloaderHelpers::makeResetPacket();
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (!names[i].contains(UpgradeHelpers::upgradePortPhrase))
+            continue;
+
+        auto output = midiService.openOutput(i);
+        if (output == nullptr)
+            continue;
+
+        sendBootloaderPacket(*output, reset.data(), static_cast<int>(reset.size()), 2);
+        juce::Thread::sleep(10);
+    }
+}
+
+void FirmwareUpgradeComponent::paint(juce::Graphics&) {}
+
+bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
+{
+    const auto letter = juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
+    if (letter != settings.testModeKey)
+        return false;
+
+    bTest = !bTest;
+
+    if (bTest)
+    {
+        const auto choice = juce::AlertWindow::showYesNoCancelBox(
+            juce::MessageBoxIconType::InfoIcon, "Please select the product you want to upgrade.", "",
+            "TrellanM Olvex", "TrellanX Olvex V1.??", "TrellanX Olvex V2.??", nullptr, nullptr);
+
+        static constexpr int productForChoice[] = {171, 157, 158};
+        manualProductId = productForChoice[juce::jlimit(0, 2, choice)];
+        deviceProductId = manualProductId;
+        productId = manualProductId;
+    }
+
+    setWindowTitle(bTest ? "Firmware Upgrade." : "Firmware Upgrade");
+    return false;
+}
+
+void FirmwareUpgradeComponent::resized()
+{
+    const auto w = getWidth();
+    const auto cx = w / 2;
+
+    progressLabel.setBounds(0, 10, w, 20);
+    progressBar.setBounds(40, 36, w - 80, 24);
+
+    const auto y0 = progressBar.getBottom() + 6;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto index = static_cast<size_t>(i);
+        const auto x = cx - 240 + 96 * i;
+        stepLabels[index].setBounds(x, y0, 90, 20);
+        stepButtons[index].setBounds(x, y0 + stepLabels[index].getHeight() + 6, 90, 20);
+    }
+
+    const std::pair<juce::Label*, juce::Label*> rows[] = {
+        {&stepHeadingLabels[0], &stepTextLabels[0]}, {&noteHeadingLabel, &noteTextLabel},
+        {&stepHeadingLabels[1], &stepTextLabels[1]}, {&stepHeadingLabels[2], &stepTextLabels[2]},
+        {&stepHeadingLabels[3], &stepTextLabels[3]}, {&stepHeadingLabels[4], &stepTextLabels[4]},
+    };
+
+    auto y = stepButtons[0].getBottom() + 18;
+    for (const auto& [heading, text] : rows)
+    {
+        heading->setBounds(cx - 240, y, 70, 20);
+        text->setBounds(cx - 164, y, w - heading->getRight() - 20, 50);
+        y = text->getBottom() + 6;
+    }
+
+    midiSetupButton.setBounds(cx - 48, y - 20, 90, 20);
+    midiSetupButton.setTooltip("Click here to refresh the displaying name of your device.");
+}
+
+void FirmwareUpgradeComponent::updateProgress(int step)
+{
+    if (step < 0)
+    {
+        currentStep = -1;
+        progress = 0.0;
+        for (size_t i = 0; i < stepButtons.size(); ++i)
+            stepButtons[i].setEnabled(i == 0);
+        return;
+    }
+
+    const juce::ScopedLock lock(progressLock);
+    progress = (step + 1) / 5.0;
+    currentStep = step;
+    const auto enabledCount = step < 5 ? step + 2 : 0;
+    for (int i = 0; i < 5; ++i)
+        stepButtons[static_cast<size_t>(i)].setEnabled(i < enabledCount);
+}
+
+void FirmwareUpgradeComponent::SetTitle(juce::String text)
+{
+    juce::String title("Firmware Upgrade");
+    if (text.isNotEmpty())
+        title << ": " << text;
+    setWindowTitle(title);
+}
+
+void FirmwareUpgradeComponent::setWindowTitle(const juce::String& title)
+{
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        dialog->setName(title);
+    else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName(title);
+}
+
+void FirmwareUpgradeComponent::ensureMidiInputHandler()
+{
+    if (midiInputHandler == nullptr)
+        midiInputHandler = std::make_unique<MidiInputHandler>(*this, deviceProductId);
+}
+
+} // namespace torvix

@@ -1,0 +1,209 @@
+// What a click on one of the wizard's buttons runs: Connect, Erase, Activate and the MIDI setup help.
+// Every step runs synchronously inside the click, on the message thread.
+
+#include "wizard/FirmwareUpgradeComponent.h"
+
+#include "programming/BootloaderMessages.h"
+#include "programming/MidiInputHandler.h"
+#include "sources/ProductModels.h"
+#include "wizard/DeviceHelpers.h"
+#include "wizard/DeviceSelectComponent.h"
+#include "wizard/UpgradeHelpers.h"
+
+#include <cstdlib>
+
+namespace torvix
+{
+
+namespace
+{
+bool isUpgradePortName(const juce::String& name)
+{
+    return name.containsWholeWordIgnoreCase(UpgradeHelpers::upgradePortPhrase);
+}
+
+void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
+}
+} // namespace
+
+void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
+{
+    if (button == &stepButtons[0])
+        doConnect();
+    else if (button == &stepButtons[1])
+        doErase();
+    else if (button == &stepButtons[2])
+        doActivate();
+    else if (button == &stepButtons[3])
+        doStep4();
+    else if (button == &stepButtons[4])
+        doUpgrade();
+    else if (button == &midiSetupButton)
+        doMidiSetup();
+}
+
+bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
+{
+    auto selector = std::make_unique<DeviceSelectComponent>(midiService);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Choose Your Torvix Device";
+    options.content.setNonOwned(selector.get());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    if (options.runModal() != 1)
+        return false;
+
+    chosenName = selector->selectedDeviceName;
+    return true;
+}
+
+void FirmwareUpgradeComponent::doConnect()
+{
+    deviceName = {};
+    updateProgress(-1);
+
+    // A controller that was just plugged in may take a moment to show up.
+    for (int attempt = 1; attempt <= 5; ++attempt)
+    {
+        if (!DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
+            break;
+        juce::Thread::sleep(1000);
+        SetTitle(juce::String::formatted("(%d)", attempt));
+    }
+
+    juce::String chosen;
+    if (!chooseDevice(chosen))
+    {
+        SetTitle({});
+        return;
+    }
+
+    deviceName = chosen;
+    productId = deviceProductId = ProductHelpers::recogniseProduct(deviceName);
+
+    if (productId != ProductHelpers::noProduct)
+    {
+        SetTitle(ProductHelpers::displayNameFor(productId));
+        updateProgress(0);
+    }
+    else if (bTest)
+    {
+        productId = deviceProductId = manualProductId;
+        SetTitle(ProductHelpers::displayNameFor(productId));
+        updateProgress(0);
+    }
+    else if (isUpgradePortName(deviceName))
+    {
+        showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
+                  "It looks like your device is already in firmware upgrade mode. \n"
+                  "Please turn off and turn on the device and try again.");
+    }
+    else
+    {
+        showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
+                  "This device is not able to be upgraded by this software.");
+    }
+}
+
+void FirmwareUpgradeComponent::doErase()
+{
+    updateProgress(0);
+
+    auto output = midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), deviceName));
+    if (output == nullptr)
+        return;
+
+    output->sendMessageNow(makeUpgradeModeRequest(deviceProductId));
+    updateProgress(1);
+
+    // The controller restarts now; the port is held a moment so the request leaves before it closes.
+    juce::Thread::sleep(1200);
+}
+
+void FirmwareUpgradeComponent::doActivate()
+{
+    updateProgress(1);
+    juce::Thread::sleep(500);
+
+    ensureMidiInputHandler();
+    stepButtons[0].setEnabled(false);
+    stepButtons[1].setEnabled(false);
+
+    const auto backToErased = [this] {
+        updateProgress(1);
+        stepButtons[0].setEnabled(true);
+    };
+
+    juce::String chosen;
+    if (!chooseDevice(chosen))
+    {
+        backToErased();
+        return;
+    }
+
+    bootloaderDeviceName = chosen;
+
+    if (!bTest && !isUpgradePortName(bootloaderDeviceName))
+    {
+        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3", "Please select the unit \"Torvix firmware upgrade\"");
+        backToErased();
+        return;
+    }
+
+    auto& handler = *midiInputHandler;
+    handler.stop();
+
+    const auto inputs = midiService.getAvailableInputs();
+    const auto inputIndex = DeviceHelpers::indexOfName(inputs, bootloaderDeviceName);
+    const auto inputId = inputIndex >= 0 ? inputs.getReference(inputIndex).identifier : juce::String();
+    handler.midiInput = midiService.openInput(inputId, &handler);
+    handler.midiOutput =
+        midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), bootloaderDeviceName));
+
+    if (handler.midiInput != nullptr)
+        handler.midiInput->start();
+
+    if (handler.midiInput != nullptr && handler.midiOutput != nullptr)
+    {
+        updateProgress(2);
+        stepButtons[0].setEnabled(false);
+        return;
+    }
+
+    showAlert(juce::MessageBoxIconType::InfoIcon, "Midi Device",
+              "Could not open the selected MIDI input device: " + bootloaderDeviceName);
+    backToErased();
+}
+
+void FirmwareUpgradeComponent::doMidiSetup()
+{
+    // Fixed commands only: nothing of the user's or a device's text ever reaches the shell.
+    const auto os = juce::SystemStats::getOperatingSystemType();
+    const char* command = nullptr;
+
+    if ((os & juce::SystemStats::MacOSX) != 0)
+        command = os > 0x10E ? "open /System/Applications/Utilities/Audio\\ MIDI\\ Setup.app"
+                             : "open /Applications/Utilities/Audio\\ MIDI\\ Setup.app";
+    else if ((os & juce::SystemStats::Linux) != 0 && juce::File("/usr/bin/qjackctl").existsAsFile())
+        command = "/usr/bin/qjackctl >/dev/null 2>&1 &";
+
+    if (command != nullptr)
+    {
+        [[maybe_unused]] const auto ignored = std::system(command);
+    }
+
+    showAlert(juce::MessageBoxIconType::NoIcon, {},
+              "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, "
+              "\nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, "
+              "\nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe displaying name "
+              "of your device \nwill be refreshed!");
+}
+
+} // namespace torvix

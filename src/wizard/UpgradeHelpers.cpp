@@ -1,0 +1,25 @@
+#include "wizard/UpgradeHelpers.h"
+
+namespace torvix::UpgradeHelpers
+{
+
+juce::String buttonNameForStep(int step, bool serverMode)
+{
+    switch (step)
+    {
+    case 0:
+        return "Connect";
+    case 1:
+        return "Erase";
+    case 2:
+        return "Activate";
+    case 3:
+        return serverMode ? "Select Version" : "Load File";
+    case 4:
+        return "Upgrade";
+    default:
+        return "Invalid Step";
+    }
+}
+
+} // namespace torvix::UpgradeHelpers
