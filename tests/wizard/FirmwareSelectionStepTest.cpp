@@ -1,0 +1,532 @@
+#include "midi/VirtualMidiBus.h"
+#include "support/GuiHelpers.h"
+#include "support/ModalBoxes.h"
+#include "support/TestHttpServer.h"
+#include "support/WizardTestAccess.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+namespace torvix
+{
+namespace
+{
+using Access = WizardTestAccess;
+using test::ModalBox;
+using test::ModalBoxAnswerer;
+using test::TestHttpServer;
+
+const juce::String imagePath = "releases/2.0/TRELLAN-X_OLVEX_V2_1.05.bin";
+
+juce::String sha256Of(const juce::MemoryBlock& bytes)
+{
+    return juce::SHA256(bytes).toHexString();
+}
+
+template <typename ComponentType> ComponentType* findDescendant(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*>(child))
+            return found;
+        if (auto* found = findDescendant<ComponentType>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+//==============================================================================
+juce::ValueTree makeCatalogue(std::initializer_list<std::pair<const char*, const char*>> namesAndVersions)
+{
+    juce::ValueTree catalogue("firmwares");
+    int i = 0;
+    for (const auto& [name, version] : namesAndVersions)
+    {
+        juce::ValueTree entry("fw");
+        if (name != nullptr)
+            entry.setProperty("name", name, nullptr);
+        if (version != nullptr)
+            entry.setProperty("version", version, nullptr);
+        entry.setProperty("fw", "image" + juce::String(++i) + ".bin", nullptr);
+        catalogue.appendChild(entry, nullptr);
+    }
+    return catalogue;
+}
+
+struct ChangeCounter : juce::ComboBox::Listener
+{
+    void comboBoxChanged(juce::ComboBox*) override { ++changes; }
+    int changes = 0;
+};
+
+TEST(FirmwareSelectComponent, ListsTheEntriesAndPreselectsTheFirstLater)
+{
+    auto source = makeCatalogue({{"Alpha", "1.0"}, {"Beta", "2.0"}, {"Gamma", "0.9"}, {nullptr, nullptr}});
+    FirmwareSelectComponent selector(source);
+    auto& box = Access::versionBox(selector);
+
+    ChangeCounter counter;
+    box.addListener(&counter);
+
+    const char* texts[] = {"Alpha v1.0", "Beta v2.0", "Gamma v0.9", " v"};
+    ASSERT_EQ(box.getNumItems(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(box.getItemText(i), texts[i]);
+        EXPECT_EQ(box.getItemId(i), i + 1);
+    }
+    EXPECT_EQ(box.getSelectedId(), 1);
+    EXPECT_EQ(selector.getChosenEntry()["fw"].toString(), "image1.bin");
+
+    // The preselection is announced later, from the message loop, not inside the constructor.
+    EXPECT_EQ(counter.changes, 0);
+    test::pumpUntil([&counter] { return counter.changes > 0; }, 2000);
+    EXPECT_EQ(counter.changes, 1);
+    box.removeListener(&counter);
+
+    // The dialog keeps a copy: what happens to the wizard's catalogue later does not reach it.
+    source.getChild(0).setProperty("fw", "changed.bin", nullptr);
+    source.removeAllChildren(nullptr);
+    EXPECT_EQ(selector.getChosenEntry()["fw"].toString(), "image1.bin");
+
+    box.setSelectedId(3, juce::dontSendNotification);
+    EXPECT_EQ(selector.getChosenEntry()["name"].toString(), "Gamma");
+    box.setSelectedId(0, juce::dontSendNotification);
+    EXPECT_FALSE(selector.getChosenEntry().isValid());
+
+    FirmwareSelectComponent empty(juce::ValueTree("firmwares"));
+    EXPECT_EQ(Access::versionBox(empty).getSelectedId(), 0);
+    EXPECT_FALSE(empty.getChosenEntry().isValid());
+}
+
+TEST(FirmwareSelectComponent, LayoutAndButtons)
+{
+    FirmwareSelectComponent selector(makeCatalogue({{"Alpha", "1.0"}}));
+
+    EXPECT_EQ(selector.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+    EXPECT_EQ(Access::versionBox(selector).getBounds(), juce::Rectangle<int>(8, 76, 284, 24));
+    EXPECT_EQ(Access::loadButton(selector).getBounds(), juce::Rectangle<int>(90, 160, 100, 30));
+    EXPECT_EQ(Access::cancelButton(selector).getBounds(), juce::Rectangle<int>(190, 160, 100, 30));
+    EXPECT_EQ(Access::loadButton(selector).getButtonText(), "Load");
+    EXPECT_EQ(Access::cancelButton(selector).getButtonText(), "Cancel");
+    EXPECT_EQ(Access::versionBox(selector).getName(), "");
+
+    const juce::Array<juce::Component*> order{&Access::loadButton(selector), &Access::cancelButton(selector),
+                                              &Access::versionBox(selector)};
+    EXPECT_EQ(selector.getChildren(), order);
+
+    // Small sizes keep the buttons side by side at the bottom right.
+    selector.setSize(150, 40);
+    EXPECT_EQ(Access::versionBox(selector).getBounds(), juce::Rectangle<int>(8, -4, 134, 24));
+    EXPECT_EQ(Access::cancelButton(selector).getBounds(), juce::Rectangle<int>(40, 0, 100, 30));
+    EXPECT_EQ(Access::loadButton(selector).getBounds(), juce::Rectangle<int>(-10, 0, 50, 30));
+
+    // Outside a dialog the buttons have nothing to close.
+    Access::loadButton(selector).triggerClick();
+    Access::cancelButton(selector).triggerClick();
+    test::pumpFor(50);
+}
+
+//==============================================================================
+/** A wizard in front of a real HTTP server, with a firmware image already loaded into its handler so that
+    a step that hands nothing over can be told from one that does. */
+class FirmwareSelection : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display";
+
+        folder =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fwselect", {});
+        ASSERT_TRUE(folder.createDirectory());
+        earlierFile = folder.getChildFile("earlier.bin");
+        ASSERT_TRUE(earlierFile.replaceWithData(earlierImage.getData(), earlierImage.getSize()));
+    }
+
+    void TearDown() override
+    {
+        wizard.reset();
+        if (folder.isDirectory())
+            folder.deleteRecursively();
+    }
+
+    /** Builds the wizard at product 171, handler created and holding the earlier image, step 2 done. */
+    void makeWizard(bool serverMode = true, int productId = 171)
+    {
+        WizardSettings settings;
+        settings.firmwareServerBaseUrl = server.baseUrl();
+        wizard = std::make_unique<FirmwareUpgradeComponent>(productId, serverMode, bus, settings);
+        Access::handler(*wizard).openProgram(earlierFile);
+        Access::firmwareFile(*wizard) = earlierFile;
+        wizard->updateProgress(2);
+    }
+
+    void serveCatalogue(const juce::String& entries)
+    {
+        server.serveText("/firmware.xml", 200, "<firmwares>" + entries + "</firmwares>");
+    }
+
+    juce::File localImage(const juce::String& name)
+    {
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithData(localBytes.getData(), localBytes.getSize()));
+        return file;
+    }
+
+    void expectLoaded(const juce::MemoryBlock& bytes)
+    {
+        auto& handler = Access::handler(*wizard);
+        ASSERT_EQ(Access::programSize(handler), bytes.getSize());
+        EXPECT_EQ(memcmp(Access::programData(handler), bytes.getData(), bytes.getSize()), 0);
+        EXPECT_EQ(Access::programData(handler)[bytes.getSize()], 0);
+    }
+
+    /** Connect and Erase are always off after the step; Upgrade is on only once an image was handed over. */
+    void expectStep(int step)
+    {
+        EXPECT_EQ(Access::currentStep(*wizard), step);
+        const bool enabled[] = {false, false, true, true, step == 3};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Access::stepButton(*wizard, i).isEnabled(), enabled[i]) << "button " << i;
+    }
+
+    void expectDeletedDownloadFile()
+    {
+        const auto file = Access::firmwareFile(*wizard);
+        EXPECT_EQ(file.getParentDirectory(), juce::File::getSpecialLocation(juce::File::tempDirectory));
+        EXPECT_TRUE(file.getFileName().startsWith("temp_")) << file.getFullPathName();
+        EXPECT_FALSE(file.existsAsFile()) << file.getFullPathName();
+    }
+
+    static void answerChooser(ModalBoxAnswerer& answerer, const juce::File& startingFolder,
+                              const juce::File& choice)
+    {
+        answerer.expect("Choose The Firmware File")
+            .run(
+                [startingFolder, choice](const ModalBox& box)
+                {
+                    auto* browser = findDescendant<juce::FileBrowserComponent>(*box.component);
+                    ASSERT_NE(browser, nullptr);
+                    EXPECT_EQ(browser->getRoot(), startingFolder);
+                    browser->setRoot(choice.getParentDirectory());
+                    browser->setFileName(choice.getFileName());
+                })
+            .press("Open");
+    }
+
+    TestHttpServer server;
+    VirtualMidiBus bus;
+    std::unique_ptr<FirmwareUpgradeComponent> wizard;
+    juce::File folder, earlierFile;
+    const juce::MemoryBlock earlierImage = test::makeImage(600);
+    const juce::MemoryBlock image = test::makeImage(1024);
+    const juce::MemoryBlock localBytes = test::makeImage(700);
+};
+
+TEST_F(FirmwareSelection, LoadDownloadsThePreselectedFirstEntry)
+{
+    serveCatalogue(R"(<fw pid="171" name="Olvex 2" version="1.05" fw=")" + imagePath +
+                   R"("/>)"
+                   R"(<fw pid="157" name="Other model" version="9.9" fw="other.bin"/>)"
+                   R"(<fw pid="171" name="Olvex 2" version="1.04" fw="older.bin"/>)"
+                   R"(<fw pid="0171" name="Olvex 2 beta" version="1.06b" fw="beta.bin"/>)");
+    server.serve("/" + imagePath, 200, image);
+    makeWizard();
+
+    ModalBoxAnswerer answerer;
+    answerer.expect("Firmware Version")
+        .run(
+            [](const ModalBox& box)
+            {
+                auto* dialog = dynamic_cast<juce::DialogWindow*>(box.component.getComponent());
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_FALSE(dialog->isResizable());
+                EXPECT_TRUE(dialog->isUsingNativeTitleBar());
+
+                auto* selector = dynamic_cast<FirmwareSelectComponent*>(box.content.getComponent());
+                ASSERT_NE(selector, nullptr);
+                EXPECT_EQ(selector->getBounds().getWidth(), 300);
+                EXPECT_EQ(selector->getBounds().getHeight(), 200);
+                auto& versions = Access::versionBox(*selector);
+                ASSERT_EQ(versions.getNumItems(), 3);
+                EXPECT_EQ(versions.getItemText(0), "Olvex 2 v1.05");
+                EXPECT_EQ(versions.getItemText(1), "Olvex 2 v1.04");
+                EXPECT_EQ(versions.getItemText(2), "Olvex 2 beta v1.06b");
+                EXPECT_EQ(versions.getItemId(2), 3);
+                EXPECT_EQ(versions.getSelectedId(), 1);
+            })
+        .press("Load");
+
+    Access::stepButton(*wizard, 3).triggerClick();
+    ASSERT_TRUE(answerer.waitUntilAllAnswered());
+    test::pumpFor(50);
+
+    // The image URL is the base followed by the entry's path, nothing added or escaped.
+    EXPECT_EQ(server.countRequests("/" + imagePath), 1);
+    EXPECT_EQ(server.countRequests("/firmware.xml"), 2);
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(answerer.seen().size(), 1u);
+    expectLoaded(image);
+    expectStep(3);
+    expectDeletedDownloadFile();
+    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 3);
+}
+
+TEST_F(FirmwareSelection, ClosingTheVersionDialogDownloadsNothing)
+{
+    for (const bool escape : {false, true})
+    {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        TestHttpServer dialogServer;
+        dialogServer.serveText("/firmware.xml", 200,
+                               R"(<firmwares><fw pid="171" name="A" version="1" fw="a.bin"/></firmwares>)");
+        WizardSettings settings;
+        settings.firmwareServerBaseUrl = dialogServer.baseUrl();
+        wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
+        Access::handler(*wizard).openProgram(earlierFile);
+        Access::firmwareFile(*wizard) = earlierFile;
+        // A selection had already succeeded: the Upgrade button goes off again until a new one does.
+        wizard->updateProgress(3);
+
+        {
+            ModalBoxAnswerer answerer;
+            auto& answer = answerer.expect("Firmware Version");
+            if (escape)
+                answer.pressEscape();
+            else
+                answer.press("Cancel");
+
+            wizard->doStep4();
+            EXPECT_EQ(answerer.seen().size(), 1u);
+        }
+
+        EXPECT_EQ(dialogServer.countRequests("/a.bin"), 0);
+        EXPECT_EQ(Access::firmwareFile(*wizard), earlierFile);
+        expectLoaded(earlierImage);
+        expectStep(2);
+    }
+}
+
+TEST_F(FirmwareSelection, FailedDownloadsWarnOnceAndHandNothingOver)
+{
+    auto otherBytes = image;
+    otherBytes[0] = 'X';
+    const auto goodSha = sha256Of(image);
+
+    struct Case
+    {
+        const char* label;
+        std::function<void(TestHttpServer&)> serveImage;
+        juce::String shaAttribute; // empty: no sha256 attribute
+        bool serverGoneBeforeLoad;
+        bool succeeds;
+    };
+    const std::function<void(TestHttpServer&)> serveImage = [this](TestHttpServer& s)
+    { s.serve("/" + imagePath, 200, image); };
+
+    const Case cases[] = {
+        {"plain image", serveImage, {}, false, true},
+        {"sha256 in lower case", serveImage, goodSha.toLowerCase(), false, true},
+        {"sha256 in upper case", serveImage, goodSha.toUpperCase(), false, true},
+        {"404 with an error page",
+         [](TestHttpServer& s)
+         { s.serveText("/" + imagePath, 404, "<html><body>Gone</body></html>", "text/html"); },
+         {},
+         false,
+         false},
+        {"body cut short",
+         [this](TestHttpServer& s) { s.serveTruncated("/" + imagePath, image, 500); },
+         {},
+         false,
+         false},
+        {"sha256 of other bytes", serveImage, sha256Of(otherBytes), false, false},
+        {"sha256 not hexadecimal", serveImage, goodSha.substring(0, 63) + "g", false, false},
+        {"sha256 too short", serveImage, goodSha.substring(1), false, false},
+        {"server gone", serveImage, {}, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TestHttpServer caseServer;
+        juce::String entry = R"(<fw pid="171" name="A" version="1" fw=")" + imagePath + "\"";
+        if (c.shaAttribute.isNotEmpty())
+            entry << " sha256=\"" << c.shaAttribute << "\"";
+        caseServer.serveText("/firmware.xml", 200, "<firmwares>" + entry + "/></firmwares>");
+        c.serveImage(caseServer);
+
+        WizardSettings settings;
+        settings.firmwareServerBaseUrl = caseServer.baseUrl();
+        wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
+        Access::handler(*wizard).openProgram(earlierFile);
+
+        {
+            ModalBoxAnswerer answerer;
+            answerer.expect("Firmware Version")
+                .run(
+                    [&](const ModalBox&)
+                    {
+                        if (c.serverGoneBeforeLoad)
+                            caseServer.stop();
+                    })
+                .press("Load");
+            if (!c.succeeds)
+                answerer.expect("Firmware Donwload")
+                    .withMessage("Could not download firmware file")
+                    .withIcon(juce::MessageBoxIconType::WarningIcon)
+                    .withButtons({"OK"})
+                    .press("OK");
+
+            wizard->doStep4();
+            EXPECT_EQ(answerer.seen().size(), c.succeeds ? 1u : 2u);
+        }
+
+        expectDeletedDownloadFile();
+        expectLoaded(c.succeeds ? image : earlierImage);
+        expectStep(c.succeeds ? 3 : 2);
+        EXPECT_EQ(caseServer.countRequests("/" + imagePath), c.serverGoneBeforeLoad ? 0 : 1);
+    }
+}
+
+TEST_F(FirmwareSelection, ClickDuringTheDownloadIsRefused)
+{
+    serveCatalogue(R"(<fw pid="171" name="A" version="1" fw=")" + imagePath + R"("/>)");
+    server.serveHeld("/" + imagePath, image);
+    makeWizard();
+
+    // Clicks this step's button once the download is under way; a listener behind the wizard's own
+    // sees the click after the wizard has handled it, notes whether the transfer was still held, and
+    // lets it finish.
+    struct ClickWhileHeld : juce::Timer, juce::Button::Listener
+    {
+        ClickWhileHeld(TestHttpServer& s, juce::Button& b) : server(s), button(b)
+        {
+            button.addListener(this);
+        }
+        ~ClickWhileHeld() override { button.removeListener(this); }
+
+        void timerCallback() override
+        {
+            if (server.countRequests("/" + imagePath) == 0)
+                return;
+            stopTimer();
+            button.triggerClick();
+        }
+
+        void buttonClicked(juce::Button*) override
+        {
+            ++clicks;
+            clickedWhileHeld = !server.heldAnswerFinished();
+            server.release();
+        }
+
+        TestHttpServer& server;
+        juce::Button& button;
+        int clicks = 0;
+        bool clickedWhileHeld = false;
+    } clicker(server, Access::stepButton(*wizard, 3));
+
+    ModalBoxAnswerer answerer;
+    answerer.expect("Firmware Version").press("Load");
+
+    clicker.startTimer(10);
+    wizard->doStep4();
+
+    EXPECT_EQ(clicker.clicks, 1);
+    EXPECT_TRUE(clicker.clickedWhileHeld);
+    EXPECT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(server.countRequests("/firmware.xml"), 2);
+    EXPECT_EQ(server.countRequests("/" + imagePath), 1);
+    expectLoaded(image);
+    expectStep(3);
+}
+
+//==============================================================================
+TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProduct)
+{
+    struct Case
+    {
+        const char* label;
+        bool serverMode;
+        int productAtStart;    // the handler copies this one
+        int productAtStep;     // recognised at the latest Connect
+        const char* catalogue; // nullptr: firmware.xml answers 404
+        const char* fileName;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"server without a catalogue", true, 171, 171, nullptr, "TRELLAN-X_OLVEX_V2_1.05.bin", true},
+        {"server without an entry for the product", true, 171, 171,
+         R"(<firmwares><fw pid="157"/></firmwares>)", "Trellan-M Olvex V1.10.bin", false},
+        {"file mode", false, 157, 157, nullptr, "Trellan-M Olvex V1.10.bin", true},
+        {"file mode, no product", false, 2000, 2000, nullptr, "anything at all.bin", true},
+        {"server mode, no product", true, 2000, 2000, nullptr, "notes.txt.bin", true},
+        {"earlier model's file after a new Connect", false, 157, 171, nullptr, "Trellan-M Olvex V1.10.bin",
+         false},
+        {"new model's file after a new Connect", false, 157, 171, nullptr, "TRELLAN-X_OLVEX_V2_1.05.bin",
+         true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TestHttpServer caseServer;
+        if (c.catalogue != nullptr)
+            caseServer.serveText("/firmware.xml", 200, c.catalogue);
+
+        WizardSettings settings;
+        settings.firmwareServerBaseUrl = caseServer.baseUrl();
+        wizard = std::make_unique<FirmwareUpgradeComponent>(c.productAtStart, c.serverMode, bus, settings);
+        Access::handler(*wizard).openProgram(earlierFile);
+        Access::setProductIds(*wizard, c.productAtStep);
+        Access::firmwareFile(*wizard) = earlierFile;
+
+        const auto chosen = localImage(c.fileName);
+        {
+            ModalBoxAnswerer answerer;
+            answerChooser(answerer, folder, chosen);
+            if (!c.passes)
+                answerer.expect("Load File")
+                    .withMessage("Not the matching firmware !")
+                    .withIcon(juce::MessageBoxIconType::WarningIcon)
+                    .press("OK");
+
+            wizard->doStep4();
+            EXPECT_EQ(answerer.pendingAnswers(), 0);
+        }
+
+        // A refused file is still remembered: the next chooser starts from it.
+        EXPECT_EQ(Access::firmwareFile(*wizard), chosen);
+        expectLoaded(c.passes ? localBytes : earlierImage);
+        expectStep(c.passes ? 3 : 2);
+
+        const auto noProduct = c.productAtStep == 2000;
+        const auto expectedRequests = !c.serverMode || noProduct ? 0 : (c.catalogue != nullptr ? 2 : 1);
+        EXPECT_EQ(static_cast<int>(caseServer.requests().size()), expectedRequests);
+        chosen.deleteFile();
+    }
+}
+
+TEST_F(FirmwareSelection, CancelledFileChooserChangesNothing)
+{
+    makeWizard(false, 171);
+
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expect("Choose The Firmware File").press("Cancel");
+        wizard->doStep4();
+        EXPECT_EQ(answerer.seen().size(), 1u);
+    }
+
+    EXPECT_EQ(Access::firmwareFile(*wizard), earlierFile);
+    expectLoaded(earlierImage);
+    expectStep(2);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
+} // namespace torvix
