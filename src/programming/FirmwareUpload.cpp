@@ -43,7 +43,8 @@ void FirmwareUpgradeComponent::doUpgrade()
     }
     else
     {
-        showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+        showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade Success",
+                  "Your firmware has been upgraded!");
         juce::Thread::sleep(600);
         updateProgress(4);
     }
@@ -73,13 +74,15 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
 
     auto* messageManager = juce::MessageManager::getInstance();
     const auto runSlice = [messageManager] { messageManager->runDispatchLoopUntil(sliceMs); };
-    const auto failWith = [this](const char* message) {
+    const auto failWith = [this](const char* message)
+    {
         clearAcks();
         return juce::Result::fail(message);
     };
     const auto total = static_cast<double>(programSize) + 3.0;
     const auto setProgress = [this, total](double units) { owner.progress = 0.8 + 0.2 * units / total; };
-    const auto setPhase = [this](const char* text) { owner.progressLabel.setText(text, juce::dontSendNotification); };
+    const auto setPhase = [this](const char* text)
+    { owner.progressLabel.setText(text, juce::dontSendNotification); };
 
     setProgress(0);
     setPhase("Connecting...");

@@ -41,8 +41,8 @@ void FirmwareUpgradeComponent::MidiInputHandler::handleIncomingMidiMessage(juce:
     }
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8*,
-                                                                           int, double)
+void FirmwareUpgradeComponent::MidiInputHandler::handlePartialSysexMessage(juce::MidiInput*,
+                                                                           const juce::uint8*, int, double)
 {
 }
 

@@ -17,8 +17,8 @@ public:
     ~MidiInputHandler() override;
 
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
-    void handlePartialSysexMessage(juce::MidiInput* source, const juce::uint8* messageData,
-                                   int numBytesSoFar, double timestamp) override;
+    void handlePartialSysexMessage(juce::MidiInput* source, const juce::uint8* messageData, int numBytesSoFar,
+                                   double timestamp) override;
 
     /** Loads a firmware image; a missing or unreadable file gives an empty image. */
     void openProgram(const juce::File& file);

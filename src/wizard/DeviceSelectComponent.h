@@ -9,7 +9,9 @@ namespace torvix
 
 /** Content of the "Choose Your Torvix Device" dialog: a list of the MIDI inputs, Connect and Cancel.
     Connect ends the dialog's modal state with 1; Cancel, Escape and the close button with 0. */
-class DeviceSelectComponent : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+class DeviceSelectComponent : public juce::Component,
+                              public juce::Button::Listener,
+                              public juce::ComboBox::Listener
 {
 public:
     explicit DeviceSelectComponent(MidiService& midiService);

@@ -20,7 +20,8 @@ juce::String stepText(int index, bool serverMode, const juce::String& webSiteAdd
         return "Please connect your Torvix device and click \"" + buttonNameForStep(0, false) +
                "\" button to create the connection.";
     case 1:
-        return "Click \"" + buttonNameForStep(1, false) + "\" button to enter into \"Firmware upgrade mode\".";
+        return "Click \"" + buttonNameForStep(1, false) +
+               "\" button to enter into \"Firmware upgrade mode\".";
     case 2:
         return "Click \"" + buttonNameForStep(2, false) +
                "\" button to activate the \"Firmware upgrade mode\".";
@@ -69,7 +70,8 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
         stepHeadingLabels[index].setJustificationType(juce::Justification::topLeft);
 
         addAndMakeVisible(stepTextLabels[index]);
-        stepTextLabels[index].setText(stepText(i, serverMode, settings.webSiteAddress), juce::dontSendNotification);
+        stepTextLabels[index].setText(stepText(i, serverMode, settings.webSiteAddress),
+                                      juce::dontSendNotification);
         stepTextLabels[index].setJustificationType(juce::Justification::topLeft);
         stepTextLabels[index].setMinimumHorizontalScale(1.0f);
     }
@@ -79,9 +81,10 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
     noteHeadingLabel.setJustificationType(juce::Justification::topLeft);
 
     addAndMakeVisible(noteTextLabel);
-    noteTextLabel.setText("If your connected Torvix product model name does not appear on the pull-down menu, "
-                          "select \"USB Audio Device\" as the MIDI In/Out device",
-                          juce::dontSendNotification);
+    noteTextLabel.setText(
+        "If your connected Torvix product model name does not appear on the pull-down menu, "
+        "select \"USB Audio Device\" as the MIDI In/Out device",
+        juce::dontSendNotification);
     noteTextLabel.setJustificationType(juce::Justification::topLeft);
 
     for (int i = 0; i < 5; ++i)
@@ -134,7 +137,8 @@ void FirmwareUpgradeComponent::paint(juce::Graphics&) {}
 
 bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
 {
-    const auto letter = juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
+    const auto letter =
+        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
     if (letter != settings.testModeKey)
         return false;
 

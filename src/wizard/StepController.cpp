@@ -116,7 +116,8 @@ void FirmwareUpgradeComponent::doErase()
 {
     updateProgress(0);
 
-    auto output = midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), deviceName));
+    auto output =
+        midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), deviceName));
     if (output == nullptr)
         return;
 
@@ -136,7 +137,8 @@ void FirmwareUpgradeComponent::doActivate()
     stepButtons[0].setEnabled(false);
     stepButtons[1].setEnabled(false);
 
-    const auto backToErased = [this] {
+    const auto backToErased = [this]
+    {
         updateProgress(1);
         stepButtons[0].setEnabled(true);
     };
@@ -152,7 +154,8 @@ void FirmwareUpgradeComponent::doActivate()
 
     if (!bTest && !isUpgradePortName(bootloaderDeviceName))
     {
-        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3", "Please select the unit \"Torvix firmware upgrade\"");
+        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3",
+                  "Please select the unit \"Torvix firmware upgrade\"");
         backToErased();
         return;
     }
@@ -164,8 +167,8 @@ void FirmwareUpgradeComponent::doActivate()
     const auto inputIndex = DeviceHelpers::indexOfName(inputs, bootloaderDeviceName);
     const auto inputId = inputIndex >= 0 ? inputs.getReference(inputIndex).identifier : juce::String();
     handler.midiInput = midiService.openInput(inputId, &handler);
-    handler.midiOutput =
-        midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), bootloaderDeviceName));
+    handler.midiOutput = midiService.openOutput(
+        DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), bootloaderDeviceName));
 
     if (handler.midiInput != nullptr)
         handler.midiInput->start();
@@ -199,11 +202,12 @@ void FirmwareUpgradeComponent::doMidiSetup()
         [[maybe_unused]] const auto ignored = std::system(command);
     }
 
-    showAlert(juce::MessageBoxIconType::NoIcon, {},
-              "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, "
-              "\nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, "
-              "\nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe displaying name "
-              "of your device \nwill be refreshed!");
+    showAlert(
+        juce::MessageBoxIconType::NoIcon, {},
+        "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, "
+        "\nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, "
+        "\nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe displaying name "
+        "of your device \nwill be refreshed!");
 }
 
 } // namespace torvix

@@ -13,8 +13,8 @@ struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
     juce::String webSiteAddress{BuildSettings::webSiteAddress};
-    int testModeKey = juce::CharacterFunctions::toUpperCase(
-        static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
+    int testModeKey =
+        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
 };
 
 } // namespace torvix

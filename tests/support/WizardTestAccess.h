@@ -28,6 +28,7 @@ struct WizardTestAccess
     static int productId(const FirmwareUpgradeComponent& w) { return w.productId; }
     static int deviceProductId(const FirmwareUpgradeComponent& w) { return w.deviceProductId; }
     static int manualProductId(const FirmwareUpgradeComponent& w) { return w.manualProductId; }
+    static void setManualProductId(FirmwareUpgradeComponent& w, int id) { w.manualProductId = id; }
     static void setProductIds(FirmwareUpgradeComponent& w, int id) { w.productId = w.deviceProductId = id; }
     static auto& deviceName(FirmwareUpgradeComponent& w) { return w.deviceName; }
     static auto& bootloaderDeviceName(FirmwareUpgradeComponent& w) { return w.bootloaderDeviceName; }
@@ -39,6 +40,8 @@ struct WizardTestAccess
     {
         return w.downloadFirmware(url, target);
     }
+
+    static bool chooseDevice(FirmwareUpgradeComponent& w, juce::String& name) { return w.chooseDevice(name); }
 
     /** The handler, created as the steps create it when there is none yet. */
     static Handler& handler(FirmwareUpgradeComponent& w)

@@ -66,7 +66,8 @@ TEST_F(Wizard, TextsColoursAndInitialState)
         "Please connect your Torvix device and click \"Connect\" button to create the connection.",
         "Click \"Erase\" button to enter into \"Firmware upgrade mode\".",
         "Click \"Activate\" button to activate the \"Firmware upgrade mode\".",
-        "Click \"Select Version\", the process will automatically search for the most up to date firmware for "
+        "Click \"Select Version\", the process will automatically search for the most up to date firmware "
+        "for "
         "your device at our website.",
         "Click \"Upgrade\" to start the file upload process.",
     };
@@ -83,12 +84,14 @@ TEST_F(Wizard, TextsColoursAndInitialState)
     }
     EXPECT_EQ(Access::midiSetupButton(wizard).getButtonText(), "Audio MIDI Setup");
     EXPECT_EQ(Access::noteHeading(wizard).getText(), "Note:");
-    EXPECT_EQ(Access::noteText(wizard).getText(),
-              "If your connected Torvix product model name does not appear on the pull-down menu, select \"USB "
-              "Audio Device\" as the MIDI In/Out device");
+    EXPECT_EQ(
+        Access::noteText(wizard).getText(),
+        "If your connected Torvix product model name does not appear on the pull-down menu, select \"USB "
+        "Audio Device\" as the MIDI In/Out device");
     EXPECT_EQ(Access::progressLabel(wizard).getText(), "Upgrade Progress");
     EXPECT_EQ(Access::progressLabel(wizard).getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ(Access::progressBar(wizard).findColour(juce::ProgressBar::foregroundColourId), juce::Colours::skyblue);
+    EXPECT_EQ(Access::progressBar(wizard).findColour(juce::ProgressBar::foregroundColourId),
+              juce::Colours::skyblue);
 
     int labels = 0;
     for (auto* child : wizard.getChildren())
@@ -119,9 +122,10 @@ TEST_F(Wizard, FileModeAsksToDownloadFromTheWebSite)
     FirmwareUpgradeComponent wizard(2000, false, bus, settings);
 
     EXPECT_EQ(Access::stepButton(wizard, 3).getButtonText(), "Load File");
-    EXPECT_EQ(Access::stepText(wizard, 3).getText(),
-              "Download the latest firmware on \"www.example.org/firmware\", then click the \"Load File\" button "
-              "to browse the firmware file.");
+    EXPECT_EQ(
+        Access::stepText(wizard, 3).getText(),
+        "Download the latest firmware on \"www.example.org/firmware\", then click the \"Load File\" button "
+        "to browse the firmware file.");
     EXPECT_FALSE(Access::firmwareCatalogue(wizard).isValid());
 }
 
@@ -135,14 +139,10 @@ TEST_F(Wizard, UpdateProgressSetsStepProgressAndEnabledButtons)
         std::array<bool, 5> enabled;
     };
     const Row rows[] = {
-        {-1, -1, 0.0, {true, false, false, false, false}},
-        {0, 0, 0.2, {true, true, false, false, false}},
-        {1, 1, 0.4, {true, true, true, false, false}},
-        {2, 2, 0.6, {true, true, true, true, false}},
-        {3, 3, 0.8, {true, true, true, true, true}},
-        {4, 4, 1.0, {true, true, true, true, true}},
-        {5, 5, 1.2, {false, false, false, false, false}},
-        {-7, -1, 0.0, {true, false, false, false, false}},
+        {-1, -1, 0.0, {true, false, false, false, false}}, {0, 0, 0.2, {true, true, false, false, false}},
+        {1, 1, 0.4, {true, true, true, false, false}},     {2, 2, 0.6, {true, true, true, true, false}},
+        {3, 3, 0.8, {true, true, true, true, true}},       {4, 4, 1.0, {true, true, true, true, true}},
+        {5, 5, 1.2, {false, false, false, false, false}},  {-7, -1, 0.0, {true, false, false, false, false}},
     };
 
     FirmwareUpgradeComponent wizard(2000, true, bus);
@@ -167,9 +167,9 @@ TEST(UpgradeHelpers, ButtonNameForStep)
         const char* caption;
     };
     const Row rows[] = {
-        {0, true, "Connect"},         {1, false, "Erase"},         {2, true, "Activate"},
-        {3, true, "Select Version"},  {3, false, "Load File"},     {4, false, "Upgrade"},
-        {5, true, "Invalid Step"},    {-1, false, "Invalid Step"},
+        {0, true, "Connect"},        {1, false, "Erase"},         {2, true, "Activate"},
+        {3, true, "Select Version"}, {3, false, "Load File"},     {4, false, "Upgrade"},
+        {5, true, "Invalid Step"},   {-1, false, "Invalid Step"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(UpgradeHelpers::buttonNameForStep(row.step, row.serverMode), row.caption)
@@ -206,8 +206,10 @@ TEST_F(Wizard, DestructionResetsEveryUpgradePortAndNoOtherOutput)
         std::mutex lock;
         std::vector<std::vector<juce::uint8>> messages;
     };
-    auto record = [](Recorder& r) {
-        return [&r](const juce::MidiMessage& m) {
+    auto record = [](Recorder& r)
+    {
+        return [&r](const juce::MidiMessage& m)
+        {
             const std::lock_guard<std::mutex> guard(r.lock);
             r.messages.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
         };
