@@ -66,8 +66,8 @@ class VirtualMidiBus::Impl::BusDevice : public VirtualMidiBus::Device,
                                         public std::enable_shared_from_this<BusDevice>
 {
 public:
-    BusDevice(std::weak_ptr<Impl> owner, const juce::String& deviceName, int number, bool input,
-              bool output, Receiver initialReceiver)
+    BusDevice(std::weak_ptr<Impl> owner, const juce::String& deviceName, int number, bool input, bool output,
+              Receiver initialReceiver)
         : bus(std::move(owner)), name(deviceName), inputIdentifier("virtual-" + juce::String(number) + "-in"),
           outputIdentifier("virtual-" + juce::String(number) + "-out"), hasInput(input), hasOutput(output),
           receiver(std::move(initialReceiver))
@@ -289,13 +289,13 @@ void VirtualMidiBus::Impl::run()
 
 void VirtualMidiBus::Impl::post(int delayMs, std::function<void()> function)
 {
-    {
-        const std::scoped_lock lock(mutex);
-        if (stopping)
-            return;
-        const auto due = Clock::now() + std::chrono::milliseconds(std::max(0, delayMs));
-        queue.emplace(Key{due, nextSequence++}, std::move(function));
-    }
+    const std::scoped_lock lock(mutex);
+    if (stopping)
+        return;
+    const auto due = Clock::now() + std::chrono::milliseconds(std::max(0, delayMs));
+    queue.emplace(Key{due, nextSequence++}, std::move(function));
+    // Notified under the lock: the work may destroy the bus, and with it this object, as soon as the
+    // lock is released.
     workAdded.notify_one();
 }
 
@@ -392,7 +392,8 @@ std::shared_ptr<VirtualMidiBus::Device> VirtualMidiBus::plugIn(const juce::Strin
         const std::scoped_lock lock(impl->mutex);
         number = impl->nextDeviceNumber++;
     }
-    auto device = std::make_shared<Impl::BusDevice>(impl, name, number, hasInput, hasOutput, std::move(receiver));
+    auto device =
+        std::make_shared<Impl::BusDevice>(impl, name, number, hasInput, hasOutput, std::move(receiver));
     impl->plug(device);
     return device;
 }

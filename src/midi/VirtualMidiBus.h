@@ -64,6 +64,7 @@ public:
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
+    using MidiService::openOutput;
 
 private:
     struct Impl;
