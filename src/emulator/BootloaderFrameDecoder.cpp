@@ -17,7 +17,8 @@ bool isKnownCommand(std::uint8_t command)
 }
 } // namespace
 
-std::vector<BootloaderFrameDecoder::Frame> BootloaderFrameDecoder::processMessage(const juce::MidiMessage& message)
+std::vector<BootloaderFrameDecoder::Frame>
+BootloaderFrameDecoder::processMessage(const juce::MidiMessage& message)
 {
     if (message.getRawDataSize() != 3 || message.getRawData()[0] != 0x9F)
         return {};

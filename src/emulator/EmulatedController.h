@@ -57,12 +57,12 @@ public:
 
     struct Settings
     {
-        juce::String normalName;                        ///< empty: the model's own name
-        juce::String upgradeName;                       ///< empty: "Torvix firmware upgrade"
-        int restartDelayMs = 300;                       ///< from unplugging to plugging in again
-        int replyLatencyMs = 0;                         ///< 0: the reply goes out at once
-        std::uint8_t initialFlashByte = 0x00;           ///< the flash content before any erase...
-        std::vector<std::uint8_t> initialFirmware;      ///< ...with this at address 0
+        juce::String normalName;                   ///< empty: the model's own name
+        juce::String upgradeName;                  ///< empty: "Torvix firmware upgrade"
+        int restartDelayMs = 300;                  ///< from unplugging to plugging in again
+        int replyLatencyMs = 0;                    ///< 0: the reply goes out at once
+        std::uint8_t initialFlashByte = 0x00;      ///< the flash content before any erase...
+        std::vector<std::uint8_t> initialFirmware; ///< ...with this at address 0
         EmulatorFaults faults;
     };
 
@@ -109,7 +109,7 @@ private:
     // Everything below runs on the bus thread.
     void plugIn(const juce::String& name, Mode mode);
     void pullOut(Mode mode);
-    void restartInto(const juce::String& name, Mode mode);
+    void restartInto(Mode mode);
     void handleNormalMessage(const juce::MidiMessage& message);
     void handleUpgradeMessage(const juce::MidiMessage& message);
     void handlePacket(const std::vector<std::uint8_t>& packet, const EmulatorFaults& faults);
@@ -132,6 +132,7 @@ private:
     BootloaderFrameDecoder decoder;
     bool erased = false;
     int nextBlock = 0;
+    bool restartingFromUpgrade = false;
 
     mutable std::mutex stateLock;
     mutable std::condition_variable stateChanged;

@@ -38,7 +38,10 @@ struct EmulatorFaults
     int burstSize = 0;
     int burstCommand = noCommand;
 
-    static bool selects(int choice, std::uint8_t command) { return choice == anyCommand || choice == command; }
+    static bool selects(int choice, std::uint8_t command)
+    {
+        return choice == anyCommand || choice == command;
+    }
 };
 
 } // namespace torvix
