@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth twm x11-utils fonts-dejavu-core
   ca-certificates
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

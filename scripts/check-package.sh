@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built tree and proves it is sound: the control
+# data is right, it holds the application, its desktop entry, icon and copyright and nothing else,
+# and the installed program starts: with no display it must refuse with a clear message and a
+# failure status instead of hanging or crashing.
+#
+#   scripts/check-package.sh BUILD_DIR
+#
+# Exit status 0 when everything holds; otherwise 1, with the reason on stderr.
+set -euo pipefail
+
+fail()
+{
+    echo "check-package: FAILED: $*" >&2
+    exit 1
+}
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ -d "$1" ] || fail "no build directory $1"
+build_dir=$(cd "$1" && pwd)
+[ -f "$build_dir/CPackConfig.cmake" ] || fail "$build_dir has no CPackConfig.cmake: configure it with CMake first"
+
+for tool in cpack dpkg dpkg-deb timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs what is needed)"
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# ---- Build the package --------------------------------------------------------------------------
+# Into the scratch directory, so that runs never share CPack's staging area or leave files behind.
+if ! (cd "$build_dir" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    fail "cpack could not build the package (is TrellanUpgrader built in $build_dir?)"
+fi
+
+shopt -s nullglob
+debs=("$scratch"/out/*.deb)
+shopt -u nullglob
+[ ${#debs[@]} -eq 1 ] || fail "cpack made ${#debs[@]} .deb files, expected exactly one"
+deb=${debs[0]}
+
+# ---- Control data -------------------------------------------------------------------------------
+dpkg -I "$deb" >"$scratch/info.txt" 2>&1 || {
+    cat "$scratch/info.txt" >&2
+    fail "dpkg -I cannot read $(basename "$deb")"
+}
+
+field()
+{
+    dpkg-deb --field "$deb" "$1"
+}
+
+expect_field()
+{
+    local actual
+    actual=$(field "$1")
+    [ "$actual" = "$2" ] || fail "control field $1 is '$actual', expected '$2'"
+}
+
+expect_field Package trellan-upgrader
+expect_field Version 1.11
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Section sound
+[[ "$(field Maintainer)" == *@torvix.example* ]] || fail "Maintainer '$(field Maintainer)' has no @torvix.example address"
+[ -n "$(field Description)" ] || fail "the package has no Description"
+depends=$(field Depends)
+# libc6 comes only from dpkg-shlibdeps, libx11-6 only from our own list: both must be there.
+[[ "$depends" == *libc6* ]] || fail "Depends '$depends' lacks libc6: dpkg-shlibdeps did not run"
+[[ "$depends" == *libx11-6* ]] || fail "Depends '$depends' lacks libx11-6"
+
+# ---- File list ----------------------------------------------------------------------------------
+expected_files=(
+    ./usr/bin/TrellanUpgrader
+    ./usr/share/applications/trellan-upgrader.desktop
+    ./usr/share/icons/hicolor/scalable/apps/trellan-upgrader.svg
+    ./usr/share/doc/trellan-upgrader/copyright
+)
+
+dpkg -c "$deb" >"$scratch/contents.txt" || fail "dpkg -c cannot list $(basename "$deb")"
+# Every entry that is not a directory: type and mode first, path sixth.
+awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sort >"$scratch/files.txt"
+printf '%s\n' "${expected_files[@]}" | sort >"$scratch/expected.txt"
+if ! diff -u "$scratch/expected.txt" "$scratch/files.txt" >"$scratch/files.diff"; then
+    cat "$scratch/files.diff" >&2
+    fail "the package's files differ from the expected list (- missing, + unexpected)"
+fi
+grep -Eq '^-rwxr-xr-x .* \./usr/bin/TrellanUpgrader$' "$scratch/contents.txt" ||
+    fail "usr/bin/TrellanUpgrader is not an executable file with mode 0755"
+
+# ---- Unpack and inspect -------------------------------------------------------------------------
+root=$scratch/root
+dpkg -x "$deb" "$root" || fail "dpkg -x could not unpack $(basename "$deb")"
+
+desktop=$root/usr/share/applications/trellan-upgrader.desktop
+if command -v desktop-file-validate >/dev/null; then
+    # Hints (such as one for several main categories) are advice; warnings and errors are not.
+    if ! desktop-file-validate "$desktop" >"$scratch/desktop.txt" 2>&1 ||
+        grep -Eq ': (warning|error):' "$scratch/desktop.txt"; then
+        cat "$scratch/desktop.txt" >&2
+        fail "desktop-file-validate rejects the desktop entry"
+    fi
+else
+    echo "check-package: desktop-file-validate not installed, desktop entry not validated" >&2
+fi
+
+desktop_value()
+{
+    sed -n "s/^$1=//p" "$desktop" | head -n 1
+}
+exec_name=$(desktop_value Exec)
+exec_name=${exec_name%% *}
+[ -x "$root/usr/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which the package does not put in /usr/bin"
+icon_name=$(desktop_value Icon)
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] ||
+    fail "the desktop entry's icon '$icon_name' is not in the package"
+grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" || fail "the icon is not an SVG image"
+
+cmp -s "$repo_root/LICENSE" "$root/usr/share/doc/trellan-upgrader/copyright" ||
+    fail "usr/share/doc/trellan-upgrader/copyright is not the project's LICENSE"
+
+# ---- Start the installed program without a display ------------------------------------------------
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$root/usr/bin/TrellanUpgrader" </dev/null \
+    >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" || status=$?
+
+show_output()
+{
+    echo "--- stdout:" >&2
+    cat "$scratch/stdout.txt" >&2
+    echo "--- stderr:" >&2
+    cat "$scratch/stderr.txt" >&2
+}
+
+if [ "$status" -eq 124 ]; then
+    show_output
+    fail "the installed TrellanUpgrader did not exit within 20 s without a display"
+elif [ "$status" -eq 0 ]; then
+    show_output
+    fail "the installed TrellanUpgrader exited with status 0 without a display (is another instance running?)"
+elif [ "$status" -gt 128 ]; then
+    show_output
+    fail "the installed TrellanUpgrader died from signal $((status - 128)) without a display"
+fi
+if ! grep -Fq "no display" "$scratch/stderr.txt"; then
+    show_output
+    fail "the installed TrellanUpgrader exited with status $status but did not say \"no display\" on stderr"
+fi
+
+echo "check-package: $(basename "$deb") installs and starts"
