@@ -1,13 +1,107 @@
+// The fourth step, Select Version or Load File: a version from the firmware server, or a local file
+// whose name fits the connected product, handed to the MIDI input handler.
+
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include "programming/MidiInputHandler.h"
+#include "sources/ProductModels.h"
+#include "wizard/FirmwareSelectComponent.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 namespace torvix
 {
 
+namespace
+{
+void showWarning(const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
+}
+
+// An entry that names a checksum is only taken with an image that has it. The digest is compared as
+// 64 hexadecimal digits in either case, so an attribute that is not one fails as well.
+bool matchesCatalogueChecksum(const juce::ValueTree& entry, const juce::File& image)
+{
+    if (!entry.hasProperty("sha256"))
+        return true;
+
+    return juce::SHA256(image).toHexString().equalsIgnoreCase(entry["sha256"].toString());
+}
+} // namespace
+
 void FirmwareUpgradeComponent::doStep4()
 {
+    // A click on this step's button while a download is waited for would otherwise start a second run
+    // inside the first.
+    static bool recursionCheck = false;
+    if (recursionCheck)
+        return;
+
+    updateProgress(2);
+    stepButtons[0].setEnabled(false);
+    stepButtons[1].setEnabled(false);
+
     ensureMidiInputHandler();
+
+    const juce::ScopedValueSetter<bool> running(recursionCheck, true);
+
+    const auto handOver = [this]
+    {
+        midiInputHandler->openProgram(firmwareFile);
+        updateProgress(3);
+        stepButtons[0].setEnabled(false);
+        stepButtons[1].setEnabled(false);
+    };
+
+    if (serverMode)
+        fetchFirmwareCatalogue();
+
+    if (serverMode && firmwareCatalogue.isValid() && firmwareCatalogue.getNumChildren() > 0)
+    {
+        FirmwareSelectComponent selector(firmwareCatalogue);
+
+        juce::DialogWindow::LaunchOptions options;
+        options.dialogTitle = "Firmware Version";
+        options.content.setNonOwned(&selector);
+        options.componentToCentreAround = this;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        options.useBottomRightCornerResizer = false;
+
+        if (options.runModal() != 1)
+            return;
+
+        // Deletes the image when the step ends, whatever happened to it; the image is in memory by then.
+        const juce::TemporaryFile temporaryImage;
+        firmwareFile = temporaryImage.getFile();
+
+        const auto entry = selector.getChosenEntry();
+        const auto imageUrl = entry.isValid()
+                                  ? juce::URL(settings.firmwareServerBaseUrl + entry["fw"].toString())
+                                  : juce::URL();
+
+        if (downloadFirmware(imageUrl, firmwareFile) && matchesCatalogueChecksum(entry, firmwareFile))
+            handOver();
+        else
+            showWarning("Firmware Donwload", "Could not download firmware file");
+
+        return;
+    }
+
+    juce::FileChooser chooser("Choose The Firmware File", firmwareFile, "*.bin", true, false, nullptr);
+    if (!chooser.showDialog(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                            nullptr))
+        return;
+
+    firmwareFile = chooser.getResult();
+
+    // The product recognised at the latest Connect: the handler's copy may still name an earlier model.
+    if (ProductHelpers::firmwareFileMatches(firmwareFile, productId))
+        handOver();
+    else
+        showWarning("Load File", "Not the matching firmware !");
 }
 
 } // namespace torvix

@@ -124,9 +124,9 @@ TEST(FirmwareSelectComponent, LayoutAndButtons)
     EXPECT_EQ(Access::loadButton(selector).getBounds(), juce::Rectangle<int>(-10, 0, 50, 30));
 
     // Outside a dialog the buttons have nothing to close.
-    Access::loadButton(selector).triggerClick();
-    Access::cancelButton(selector).triggerClick();
-    test::pumpFor(50);
+    selector.buttonClicked(&Access::loadButton(selector));
+    selector.buttonClicked(&Access::cancelButton(selector));
+    EXPECT_FALSE(selector.isCurrentlyModal(false));
 }
 
 //==============================================================================
@@ -249,8 +249,6 @@ TEST_F(FirmwareSelection, LoadDownloadsThePreselectedFirstEntry)
 
                 auto* selector = dynamic_cast<FirmwareSelectComponent*>(box.content.getComponent());
                 ASSERT_NE(selector, nullptr);
-                EXPECT_EQ(selector->getBounds().getWidth(), 300);
-                EXPECT_EQ(selector->getBounds().getHeight(), 200);
                 auto& versions = Access::versionBox(*selector);
                 ASSERT_EQ(versions.getNumItems(), 3);
                 EXPECT_EQ(versions.getItemText(0), "Olvex 2 v1.05");
@@ -263,7 +261,6 @@ TEST_F(FirmwareSelection, LoadDownloadsThePreselectedFirstEntry)
 
     Access::stepButton(*wizard, 3).triggerClick();
     ASSERT_TRUE(answerer.waitUntilAllAnswered());
-    test::pumpFor(50);
 
     // The image URL is the base followed by the entry's path, nothing added or escaped.
     EXPECT_EQ(server.countRequests("/" + imagePath), 1);

@@ -1,0 +1,77 @@
+#include "wizard/FirmwareSelectComponent.h"
+
+namespace torvix
+{
+
+FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue)
+    : catalogue(filteredCatalogue.createCopy())
+{
+    addAndMakeVisible(loadButton);
+    loadButton.setButtonText("Load");
+    addAndMakeVisible(cancelButton);
+    cancelButton.setButtonText("Cancel");
+    addAndMakeVisible(versionBox);
+
+    for (int i = 0; i < catalogue.getNumChildren(); ++i)
+    {
+        const auto entry = catalogue.getChild(i);
+        versionBox.addItem(entry["name"].toString() + " v" + entry["version"].toString(), i + 1);
+    }
+
+    versionBox.setSelectedId(versionBox.getItemId(0), juce::sendNotificationAsync);
+
+    loadButton.addListener(this);
+    cancelButton.addListener(this);
+    versionBox.addListener(this);
+
+    setSize(300, 200);
+}
+
+FirmwareSelectComponent::~FirmwareSelectComponent()
+{
+    versionBox.removeListener(this);
+    cancelButton.removeListener(this);
+    loadButton.removeListener(this);
+}
+
+void FirmwareSelectComponent::paint(juce::Graphics&) {}
+
+void FirmwareSelectComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    versionBox.setBounds(8, h / 2 - 24, w - 16, 24);
+
+    const auto bw = juce::jmin(w, 100);
+    const auto bh = juce::jmin(h, 30);
+    cancelButton.setBounds(w - bw - 10, h - bh - 10, bw, bh);
+
+    const auto bw2 = juce::jmin(w - bw, 100);
+    loadButton.setBounds(w - bw - 10 - bw2, h - bh - 10, bw2, bh);
+}
+
+void FirmwareSelectComponent::buttonClicked(juce::Button* button)
+{
+    auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
+    if (dialog == nullptr)
+        return;
+
+    if (button == &cancelButton)
+        dialog->closeButtonPressed();
+    else if (button == &loadButton)
+        dialog->exitModalState(1);
+}
+
+void FirmwareSelectComponent::comboBoxChanged(juce::ComboBox*) {}
+
+juce::ValueTree FirmwareSelectComponent::getChosenEntry() const
+{
+    const auto index = versionBox.getSelectedItemIndex();
+    if (index < 0 || index >= catalogue.getNumChildren())
+        return {};
+
+    return catalogue.getChild(index);
+}
+
+} // namespace torvix

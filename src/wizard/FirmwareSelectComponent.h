@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace torvix
+{
+
+struct WizardTestAccess;
+
+/** The content of the "Firmware Version" dialog: one item per catalogue entry, Load and Cancel.
+
+    Load ends the enclosing dialog's modal state with 1; Cancel closes the dialog. The dialog works on a
+    copy of the catalogue it was given, so the entry it hands back cannot change under it.
+*/
+class FirmwareSelectComponent : public juce::Component,
+                                public juce::Button::Listener,
+                                public juce::ComboBox::Listener
+{
+public:
+    explicit FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue);
+    ~FirmwareSelectComponent() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox* comboBox) override;
+
+    /** The catalogue entry of the selected item, or an invalid tree when no item is selected. */
+    juce::ValueTree getChosenEntry() const;
+
+private:
+    friend struct WizardTestAccess;
+
+    juce::ComboBox versionBox;
+    juce::TextButton cancelButton;
+    juce::TextButton loadButton;
+    juce::ValueTree catalogue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareSelectComponent)
+};
+
+} // namespace torvix

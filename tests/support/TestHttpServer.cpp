@@ -1,0 +1,266 @@
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace torvix::test
+{
+
+namespace
+{
+using Answer = std::function<void(httplib::Response&)>;
+using Bytes = std::shared_ptr<const juce::MemoryBlock>;
+
+const char* dataOf(const Bytes& bytes, size_t offset)
+{
+    return static_cast<const char*>(bytes->getData()) + offset;
+}
+} // namespace
+
+struct TestHttpServer::Impl
+{
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> listenEnded{false};
+    int port = -1;
+
+    mutable std::mutex lock;
+    std::condition_variable heldChanged;
+    bool released = false;
+    bool stopping = false;
+    bool heldFinished = false;
+    std::vector<Request> requests;
+    std::map<std::string, Answer> answers;
+
+    void answer(const httplib::Request& request, httplib::Response& response)
+    {
+        Answer found;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (const auto it = answers.find(request.path); it != answers.end())
+                found = it->second;
+        }
+
+        if (found)
+        {
+            found(response);
+            return;
+        }
+
+        response.status = 404;
+        response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+    }
+
+    void setAnswer(const juce::String& path, Answer answerToGive)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        answers[path.toStdString()] = std::move(answerToGive);
+    }
+
+    // Sends the first half of the body, then waits for release() before sending the rest.
+    bool provideHeld(const Bytes& body, size_t offset, size_t length, httplib::DataSink& sink)
+    {
+        const auto firstPart = body->getSize() / 2;
+        if (offset < firstPart)
+            return sink.write(dataOf(body, offset), firstPart - offset);
+
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            heldChanged.wait_for(guard, std::chrono::seconds(30), [this] { return released || stopping; });
+        }
+
+        const auto ok = sink.write(dataOf(body, offset), length);
+
+        const std::lock_guard<std::mutex> guard(lock);
+        heldFinished = true;
+        return ok;
+    }
+};
+
+TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>())
+{
+    auto& server = impl->server;
+
+    // One request per connection: nothing lingers on a kept-alive connection when the server stops.
+    server.set_keep_alive_max_count(1);
+
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response&)
+        {
+            const std::lock_guard<std::mutex> guard(impl->lock);
+            impl->requests.push_back({juce::String(request.method), juce::String(request.path)});
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+
+    server.Get(".*", [this](const httplib::Request& request, httplib::Response& response)
+               { impl->answer(request, response); });
+
+    impl->port = server.bind_to_any_port("127.0.0.1");
+    if (impl->port <= 0)
+    {
+        ADD_FAILURE() << "the test HTTP server could not bind a port on 127.0.0.1";
+        return;
+    }
+
+    impl->thread = std::thread(
+        [this]
+        {
+            // A client that hangs up while an answer is being written must not kill the test process;
+            // the server's worker threads, started from here, inherit the mask.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+            impl->server.listen_after_bind();
+            impl->listenEnded = true;
+        });
+
+    // stop() only takes effect once the server runs.
+    while (!server.is_running() && !impl->listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    stop();
+}
+
+juce::String TestHttpServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + juce::String(impl->port) + "/";
+}
+
+void TestHttpServer::serve(const juce::String& path, int status, const juce::MemoryBlock& body,
+                           const juce::String& contentType)
+{
+    impl->setAnswer(path,
+                    [status, bytes = std::string(static_cast<const char*>(body.getData()), body.getSize()),
+                     type = contentType.toStdString()](httplib::Response& response)
+                    {
+                        response.status = status;
+                        response.set_content(bytes, type.c_str());
+                    });
+}
+
+void TestHttpServer::serveText(const juce::String& path, int status, const juce::String& body,
+                               const juce::String& contentType)
+{
+    serve(path, status, juce::MemoryBlock(body.toRawUTF8(), body.getNumBytesAsUTF8()), contentType);
+}
+
+void TestHttpServer::serveChunked(const juce::String& path, const juce::MemoryBlock& body)
+{
+    const Bytes bytes = std::make_shared<const juce::MemoryBlock>(body);
+    impl->setAnswer(path,
+                    [bytes](httplib::Response& response)
+                    {
+                        response.set_chunked_content_provider(
+                            "application/octet-stream",
+                            [bytes](size_t offset, httplib::DataSink& sink)
+                            {
+                                if (offset >= bytes->getSize())
+                                {
+                                    sink.done();
+                                    return true;
+                                }
+                                return sink.write(dataOf(bytes, offset),
+                                                  std::min<size_t>(100, bytes->getSize() - offset));
+                            });
+                    });
+}
+
+void TestHttpServer::serveTruncated(const juce::String& path, const juce::MemoryBlock& body, size_t bytesSent)
+{
+    const Bytes bytes = std::make_shared<const juce::MemoryBlock>(body);
+    impl->setAnswer(path,
+                    [bytes, bytesSent](httplib::Response& response)
+                    {
+                        response.set_content_provider(
+                            bytes->getSize(), "application/octet-stream",
+                            [bytes, bytesSent](size_t, size_t, httplib::DataSink& sink)
+                            {
+                                if (bytesSent > 0)
+                                    sink.write(dataOf(bytes, 0), bytesSent);
+                                return false; // drops the connection
+                            });
+                    });
+}
+
+void TestHttpServer::serveHeld(const juce::String& path, const juce::MemoryBlock& body)
+{
+    const Bytes bytes = std::make_shared<const juce::MemoryBlock>(body);
+    impl->setAnswer(path,
+                    [this, bytes](httplib::Response& response)
+                    {
+                        response.set_content_provider(
+                            bytes->getSize(), "application/octet-stream",
+                            [this, bytes](size_t offset, size_t length, httplib::DataSink& sink)
+                            { return impl->provideHeld(bytes, offset, length, sink); });
+                    });
+}
+
+void TestHttpServer::release()
+{
+    {
+        const std::lock_guard<std::mutex> guard(impl->lock);
+        impl->released = true;
+    }
+    impl->heldChanged.notify_all();
+}
+
+bool TestHttpServer::heldAnswerFinished() const
+{
+    const std::lock_guard<std::mutex> guard(impl->lock);
+    return impl->heldFinished;
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::requests() const
+{
+    const std::lock_guard<std::mutex> guard(impl->lock);
+    return impl->requests;
+}
+
+int TestHttpServer::countRequests(const juce::String& path) const
+{
+    const auto all = requests();
+    return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                          [&path](const Request& request) { return request.path == path; }));
+}
+
+void TestHttpServer::stop()
+{
+    if (!impl->thread.joinable())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard(impl->lock);
+        impl->stopping = true;
+    }
+    impl->heldChanged.notify_all();
+
+    impl->server.stop();
+    impl->thread.join();
+}
+
+juce::MemoryBlock makeImage(size_t size)
+{
+    juce::MemoryBlock image(size);
+    for (size_t i = 0; i < size; ++i)
+        image[i] = static_cast<char>(i % 251);
+    return image;
+}
+
+} // namespace torvix::test
