@@ -36,11 +36,13 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 xvfb_pid=
 twm_pid=
+twmrc=
 cleanup()
 {
     [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    [ -n "$twmrc" ] && rm -f "$twmrc" || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -75,8 +77,18 @@ start_display()
 display=
 start_display
 
-# Without a window manager the first window of a process can die with BadAtom.
-twm -display "$display" >/dev/null 2>&1 &
+# Without a window manager the first window of a process can die with BadAtom. twm's default
+# configuration asks for fonts that a bare Xvfb lacks, and twm then exits: give it the built-in one.
+twmrc=$(mktemp)
+cat >"$twmrc" <<'TWMRC'
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+RandomPlacement
+TWMRC
+twm -display "$display" -f "$twmrc" >/dev/null 2>&1 &
 twm_pid=$!
 sleep 1
 if ! kill -0 "$twm_pid" 2>/dev/null; then

@@ -1,3 +1,5 @@
+#include "support/GuiHelpers.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +12,9 @@ namespace
 // creating them here keeps the GUI tests independent of whether one is running.
 void createWindowManagerAtoms()
 {
-    auto* display = XOpenDisplay(nullptr);
+    // Kept open for the life of the process: atoms live as long as the server does not reset, which
+    // it would when its last client left.
+    static auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return;
 
@@ -24,8 +28,6 @@ void createWindowManagerAtoms()
     for (const auto* name : names)
         XInternAtom(display, name, False);
     XSync(display, False);
-    // The connection stays open for the life of the process: atoms live as long as the server does
-    // not reset, which it would when its last client left.
 }
 } // namespace
 
@@ -35,5 +37,6 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
+    torvix::test::behaveAsStandaloneApplication();
     return RUN_ALL_TESTS();
 }

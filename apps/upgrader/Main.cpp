@@ -1,12 +1,3 @@
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/FirmwareUpgraderApp.h"
 
-class PlaceholderApp : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "TrellanM&X Olvex Konfa"; }
-    const juce::String getApplicationVersion() override { return "1.11"; }
-    void initialise(const juce::String&) override { quit(); }
-    void shutdown() override {}
-};
-
-START_JUCE_APPLICATION(PlaceholderApp)
+START_JUCE_APPLICATION(FirmwareUpgraderApp)

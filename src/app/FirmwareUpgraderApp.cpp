@@ -1,0 +1,174 @@
+#include "app/FirmwareUpgraderApp.h"
+
+#include "BuildSettings.h"
+#include "midi/SystemMidiService.h"
+#include "wizard/FirmwareUpgradeComponent.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const juce::String applicationName{"TrellanM&X Olvex Konfa"};
+const juce::String applicationVersion{"1.11"};
+const juce::String productTitle{"Trellan-M&X Olvex Upgrader"};
+
+const juce::String warningMessage{"\n* IMPORTANT WARNING! *\n\n"
+                                  "FAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
+                                  "- Connect ONLY the device you want to update\n"
+                                  "- Make sure the power supply is connected (if any)\n"
+                                  "- Connect device directly to computer (no hub)\n"
+                                  "- Do not touch device during firmware update"};
+
+const juce::String aboutTitle{"\n \n" + productTitle + "\n\nV" + applicationVersion + "  Build 38"};
+
+juce::String aboutMessage()
+{
+    return juce::String("Copyright (C) ") + torvix::BuildSettings::copyrightYears + " " +
+           torvix::BuildSettings::copyrightHolder;
+}
+
+/** JUCE dereferences a null display as soon as a window or alert box is shown, so look first. */
+bool canOpenDisplay()
+{
+#if JUCE_LINUX || JUCE_BSD
+    juce::DynamicLibrary x11;
+    if (!x11.open("libX11.so.6"))
+        return false;
+
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    auto openDisplay = reinterpret_cast<OpenDisplay>(x11.getFunction("XOpenDisplay"));
+    auto closeDisplay = reinterpret_cast<CloseDisplay>(x11.getFunction("XCloseDisplay"));
+    if (openDisplay == nullptr || closeDisplay == nullptr)
+        return false;
+
+    auto* display = openDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+
+    closeDisplay(display);
+#endif
+    return true;
+}
+
+void reportMissingDisplay()
+{
+    const auto* name = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "%s: no display: cannot open the X display%s%s.\n"
+                 "Run it inside an X session, or without a screen under a virtual one: xvfb-run %s\n",
+                 applicationName.toRawUTF8(), name != nullptr ? " " : " (DISPLAY is not set)",
+                 name != nullptr ? name : "",
+                 juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName().toRawUTF8());
+}
+} // namespace
+
+//==============================================================================
+FirmwareUpgraderApp::MainWindow::MainWindow(torvix::MidiService& midi, const torvix::WizardSettings& settings)
+    : juce::DocumentWindow({}, juce::Colours::lightgrey, juce::DocumentWindow::closeButton, false)
+{
+    setUsingNativeTitleBar(true);
+    setName(productTitle + " V" + applicationVersion);
+
+    auto* wizard = new torvix::FirmwareUpgradeComponent(2000, true, midi, settings);
+    setContentOwned(wizard, true);
+    centreWithSize(wizard->getWidth(), wizard->getHeight());
+    setResizable(false, false);
+}
+
+FirmwareUpgraderApp::MainWindow::~MainWindow() = default;
+
+bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (key.isKeyCode(juce::KeyPress::escapeKey))
+    {
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+        return true;
+    }
+
+    if (key.isKeyCode(juce::KeyPress::F1Key))
+    {
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, aboutTitle, aboutMessage(), {},
+                                          nullptr);
+        return true;
+    }
+
+    return false;
+}
+
+void FirmwareUpgraderApp::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+//==============================================================================
+FirmwareUpgraderApp::FirmwareUpgraderApp()
+    : ownedMidiService(std::make_unique<torvix::SystemMidiService>()), midiService(*ownedMidiService)
+{
+}
+
+FirmwareUpgraderApp::FirmwareUpgraderApp(torvix::MidiService& midi, torvix::WizardSettings settings)
+    : midiService(midi), wizardSettings(std::move(settings))
+{
+}
+
+FirmwareUpgraderApp::~FirmwareUpgraderApp() = default;
+
+const juce::String FirmwareUpgraderApp::getApplicationName()
+{
+    return applicationName;
+}
+
+const juce::String FirmwareUpgraderApp::getApplicationVersion()
+{
+    return applicationVersion;
+}
+
+bool FirmwareUpgraderApp::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void FirmwareUpgraderApp::initialise(const juce::String&)
+{
+    if (!canOpenDisplay())
+    {
+        reportMissingDisplay();
+        setApplicationReturnValue(1);
+        quitApplication();
+        return;
+    }
+
+    mainWindow = std::make_unique<MainWindow>(midiService, wizardSettings);
+
+    const auto confirmed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon,
+                                                              productTitle + " About To Start",
+                                                              warningMessage, {}, {}, nullptr, nullptr);
+
+    if (!confirmed)
+    {
+        quitApplication();
+        return;
+    }
+
+    mainWindow->setVisible(true);
+    mainWindow->addToDesktop();
+}
+
+void FirmwareUpgraderApp::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void FirmwareUpgraderApp::anotherInstanceStarted(const juce::String&) {}
+
+void FirmwareUpgraderApp::systemRequestedQuit()
+{
+    quitApplication();
+}
+
+void FirmwareUpgraderApp::quitApplication()
+{
+    quit();
+}

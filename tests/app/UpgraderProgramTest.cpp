@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace
+{
+struct ProgramRun
+{
+    int exitStatus = -1; // -1: did not exit normally
+    juce::String output; // stdout and stderr together
+};
+
+/** Runs the built program with this environment prefix (for `env`), killing it after 30 s. */
+ProgramRun runProgram(const juce::String& environment)
+{
+    const auto command =
+        "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "' 2>&1";
+
+    ProgramRun run;
+    auto* pipe = popen(command.toRawUTF8(), "r");
+    if (pipe == nullptr)
+        return run;
+
+    char buffer[512];
+    while (auto read = std::fread(buffer, 1, sizeof(buffer), pipe))
+        run.output += juce::String::fromUTF8(buffer, static_cast<int>(read));
+
+    const auto status = pclose(pipe);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    return run;
+}
+
+/** A display number nobody serves on this machine. */
+juce::String deadDisplay()
+{
+    for (int n = 700;; ++n)
+        if (!juce::File("/tmp/.X11-unix/X" + juce::String(n)).exists() &&
+            !juce::File("/tmp/.X" + juce::String(n) + "-lock").exists())
+            return ":" + juce::String(n);
+}
+
+/** The program is one instance per machine: tests that start it must not overlap. */
+class UpgraderProgram : public testing::Test
+{
+protected:
+    juce::InterProcessLock programLock{"torvix_tests_upgrader_program"};
+    juce::InterProcessLock::ScopedLockType holdIt{programLock};
+};
+
+TEST_F(UpgraderProgram, WithoutADisplayItSaysSoAndFails)
+{
+    for (const auto& environment : {juce::String("-u DISPLAY"), "DISPLAY=" + deadDisplay()})
+    {
+        SCOPED_TRACE(environment);
+        const auto run = runProgram(environment);
+
+        EXPECT_NE(run.exitStatus, 0) << run.output; // 0 would mean it quietly did nothing
+        EXPECT_NE(run.exitStatus, -1) << "crashed: " << run.output;
+        EXPECT_NE(run.exitStatus, 124) << "still running after 30 s: " << run.output;
+        EXPECT_TRUE(run.output.contains("no display")) << run.output;
+        EXPECT_TRUE(run.output.contains("xvfb-run")) << run.output;
+    }
+}
+
+TEST_F(UpgraderProgram, ASecondStartEndsAtOnceWithoutAWindow)
+{
+    // Held here, the lock makes the program believe a first instance is running.
+    juce::InterProcessLock firstInstance{"juceAppLock_TrellanM&X Olvex Konfa"};
+    juce::InterProcessLock::ScopedLockType holdLock{firstInstance};
+
+    const auto run = runProgram({}); // the display as it is: a window would wait for an answer
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_FALSE(run.output.contains("no display")) << run.output;
+}
+
+} // namespace
