@@ -41,7 +41,8 @@ std::array<juce::uint8, 17> makeErasePacket(int productId);
 std::array<juce::uint8, 17> makeResetPacket();
 
 /** A write packet: header with the block number, the 512 data bytes, checksum. */
-std::array<juce::uint8, writePacketSize> makeWritePacket(juce::uint8 blockNumber, const juce::uint8* blockData);
+std::array<juce::uint8, writePacketSize> makeWritePacket(juce::uint8 blockNumber,
+                                                         const juce::uint8* blockData);
 
 /** The Note On message that carries one packet byte. */
 juce::MidiMessage makeNibbleMessage(juce::uint8 byte);

@@ -13,10 +13,22 @@ struct WizardTestAccess
 {
     using Handler = FirmwareUpgradeComponent::MidiInputHandler;
 
-    static auto& stepButton(FirmwareUpgradeComponent& w, int i) { return w.stepButtons[static_cast<size_t>(i)]; }
-    static auto& stepLabel(FirmwareUpgradeComponent& w, int i) { return w.stepLabels[static_cast<size_t>(i)]; }
-    static auto& stepHeading(FirmwareUpgradeComponent& w, int i) { return w.stepHeadingLabels[static_cast<size_t>(i)]; }
-    static auto& stepText(FirmwareUpgradeComponent& w, int i) { return w.stepTextLabels[static_cast<size_t>(i)]; }
+    static auto& stepButton(FirmwareUpgradeComponent& w, int i)
+    {
+        return w.stepButtons[static_cast<size_t>(i)];
+    }
+    static auto& stepLabel(FirmwareUpgradeComponent& w, int i)
+    {
+        return w.stepLabels[static_cast<size_t>(i)];
+    }
+    static auto& stepHeading(FirmwareUpgradeComponent& w, int i)
+    {
+        return w.stepHeadingLabels[static_cast<size_t>(i)];
+    }
+    static auto& stepText(FirmwareUpgradeComponent& w, int i)
+    {
+        return w.stepTextLabels[static_cast<size_t>(i)];
+    }
     static auto& midiSetupButton(FirmwareUpgradeComponent& w) { return w.midiSetupButton; }
     static auto& noteHeading(FirmwareUpgradeComponent& w) { return w.noteHeadingLabel; }
     static auto& noteText(FirmwareUpgradeComponent& w) { return w.noteTextLabel; }

@@ -1,4 +1,0 @@
-#include "midi/MidiService.h"
-#include <gtest/gtest.h>
-
-TEST(Smoke, Builds) { SUCCEED(); }
