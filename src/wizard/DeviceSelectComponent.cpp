@@ -1,6 +1,7 @@
 #include "wizard/DeviceSelectComponent.h"
 
 #include "wizard/DeviceHelpers.h"
+#include "wizard/DialogHelpers.h"
 
 namespace torvix
 {
@@ -33,17 +34,7 @@ void DeviceSelectComponent::paint(juce::Graphics&) {}
 
 void DeviceSelectComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-
-    deviceBox.setBounds(8, h / 2 - 24, w - 16, 24);
-
-    const auto bh = juce::jmin(h, 30);
-    const auto bw = juce::jmin(w, 100);
-    cancelButton.setBounds(w - bw - 10, h - bh - 10, bw, bh);
-
-    const auto bw2 = juce::jmin(w - bw, 100);
-    connectButton.setBounds(w - bw - bw2 - 10, h - bh - 10, bw2, bh);
+    DialogHelpers::layOutChoice(*this, deviceBox, connectButton, cancelButton);
 }
 
 void DeviceSelectComponent::buttonClicked(juce::Button* button)

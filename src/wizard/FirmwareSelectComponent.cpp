@@ -1,5 +1,7 @@
 #include "wizard/FirmwareSelectComponent.h"
 
+#include "wizard/DialogHelpers.h"
+
 namespace torvix
 {
 
@@ -38,17 +40,7 @@ void FirmwareSelectComponent::paint(juce::Graphics&) {}
 
 void FirmwareSelectComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-
-    versionBox.setBounds(8, h / 2 - 24, w - 16, 24);
-
-    const auto bw = juce::jmin(w, 100);
-    const auto bh = juce::jmin(h, 30);
-    cancelButton.setBounds(w - bw - 10, h - bh - 10, bw, bh);
-
-    const auto bw2 = juce::jmin(w - bw, 100);
-    loadButton.setBounds(w - bw - 10 - bw2, h - bh - 10, bw2, bh);
+    DialogHelpers::layOutChoice(*this, versionBox, loadButton, cancelButton);
 }
 
 void FirmwareSelectComponent::buttonClicked(juce::Button* button)

@@ -5,6 +5,7 @@
 
 #include "programming/MidiInputHandler.h"
 #include "sources/ProductModels.h"
+#include "wizard/DialogHelpers.h"
 #include "wizard/FirmwareSelectComponent.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -61,16 +62,7 @@ void FirmwareUpgradeComponent::doStep4()
     {
         FirmwareSelectComponent selector(firmwareCatalogue);
 
-        juce::DialogWindow::LaunchOptions options;
-        options.dialogTitle = "Firmware Version";
-        options.content.setNonOwned(&selector);
-        options.componentToCentreAround = this;
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        options.useBottomRightCornerResizer = false;
-
-        if (options.runModal() != 1)
+        if (DialogHelpers::runModal("Firmware Version", selector, *this) != 1)
             return;
 
         // Deletes the image when the step ends, whatever happened to it; the image is in memory by then.

@@ -8,6 +8,7 @@
 #include "sources/ProductModels.h"
 #include "wizard/DeviceHelpers.h"
 #include "wizard/DeviceSelectComponent.h"
+#include "wizard/DialogHelpers.h"
 #include "wizard/UpgradeHelpers.h"
 
 #include <cstdlib>
@@ -48,16 +49,7 @@ bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
 {
     auto selector = std::make_unique<DeviceSelectComponent>(midiService);
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Choose Your Torvix Device";
-    options.content.setNonOwned(selector.get());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-
-    if (options.runModal() != 1)
+    if (DialogHelpers::runModal("Choose Your Torvix Device", *selector, *this) != 1)
         return false;
 
     chosenName = selector->selectedDeviceName;
