@@ -1,10 +1,78 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the upgrader and starts it.
+# Installs what is missing, builds the simulator (the upgrader with an emulated controller and a
+# firmware server of its own) and starts it.
+#
+#   scripts/run.sh                   with an X display: the simulator, to click through yourself;
+#                                    without one: the guided tour on a virtual display
+#   scripts/run.sh --tour [folder]   the guided tour, also with a display; pictures into the folder
+#                                    (default: tour/ in the build directory)
+#   scripts/run.sh --model 157       another emulated controller: 157, 158 or 171 (the default)
+#   BUILD_DIR=/somewhere scripts/run.sh
+#
+# Other arguments go to CMake unchanged. The tour's exit status is 0 only when the emulated
+# controller ends up holding the firmware it chose.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-"$root/build"}
 
+tour=no
+tour_folder=
+simulator_args=()
+cmake_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --tour)
+        tour=yes
+        if [ $# -gt 1 ] && [[ "$2" != -* ]]; then
+            tour_folder=$2
+            shift
+        fi
+        ;;
+    --model)
+        [ $# -gt 1 ] || { echo "run.sh: --model needs 157, 158 or 171" >&2; exit 2; }
+        simulator_args+=(--model "$2")
+        shift
+        ;;
+    *)
+        cmake_args+=("$1")
+        ;;
+    esac
+    shift
+done
+
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target TrellanUpgrader
-exec "$build_dir/TrellanUpgrader"
+
+# Compiler caches are shared between clones and build directories when paths are relative.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+
+cmake -S "$root" -B "$build_dir" ${cmake_args[@]+"${cmake_args[@]}"} >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target TrellanSimulator
+simulator="$build_dir/TrellanSimulator"
+
+# shellcheck source=lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+
+if [ "$tour" = no ] && display_reachable; then
+    exec "$simulator" ${simulator_args[@]+"${simulator_args[@]}"}
+fi
+
+tour_folder=${tour_folder:-"$build_dir/tour"}
+mkdir -p "$tour_folder"
+tour_folder=$(cd "$tour_folder" && pwd)
+
+trap stop_xvfb EXIT
+trap 'exit 130' INT TERM
+
+if display_reachable; then
+    echo "Guided tour on display $DISPLAY"
+else
+    start_xvfb
+    echo "No X display: guided tour on the virtual display $DISPLAY"
+fi
+
+status=0
+"$simulator" ${simulator_args[@]+"${simulator_args[@]}"} --tour "$tour_folder" || status=$?
+echo
+echo "Pictures of the tour: $tour_folder"
+exit "$status"

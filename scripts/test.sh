@@ -34,48 +34,22 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$repo_root" -B "$build_dir" "$@"
 cmake --build "$build_dir" -j"$(nproc)"
 
-xvfb_pid=
+# shellcheck source=lib/xvfb.sh
+source "$repo_root/scripts/lib/xvfb.sh"
 twm_pid=
 twmrc=
 cleanup()
 {
     [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     [ -n "$twmrc" ] && rm -f "$twmrc" || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A display of our own, from :99 upward: other sessions on this machine may hold some.
-start_display()
-{
-    local n
-    for n in $(seq 99 199); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        local tries
-        for tries in $(seq 1 100); do
-            if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-                break # lost a race for this number: try the next one
-            fi
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                display=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
-    done
-    echo "test.sh: could not start Xvfb on any display from :99 to :199" >&2
-    return 1
-}
-
-display=
-start_display
+# A display of our own: other sessions on this machine may hold some.
+start_xvfb
+display=$DISPLAY
 
 # Without a window manager the first window of a process can die with BadAtom. twm's default
 # configuration asks for fonts that a bare Xvfb lacks, and twm then exits: give it the built-in one.

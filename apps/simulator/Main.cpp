@@ -1,0 +1,3 @@
+#include "simulator/SimulatorApplication.h"
+
+START_JUCE_APPLICATION(torvix::SimulatorApplication)

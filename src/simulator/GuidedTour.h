@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/FirmwareUpgraderApp.h"
+#include "simulator/Simulation.h"
+
+#include <functional>
+#include <vector>
+
+namespace torvix
+{
+
+/** Clicks through a whole upgrade in the simulator, as a user would, saving a picture of every step.
+
+    A timer on the message thread watches the modal box in front and the wizard's buttons. The wizard's
+    steps run inside their clicks with nested modal loops, so the timer keeps firing while a step runs:
+    it answers the start-up warning, Connect (the emulated controller's device), Erase, Activate (the
+    firmware-upgrade port), Select Version (the preselected, newest version), Upgrade and the success box.
+
+    Each step prints one line on stdout and saves NN-name.png into the picture folder. At the end the
+    controller's flash is compared with the served image and a summary is printed; onFinished gets 0
+    when the flash holds the image, 1 otherwise (an unexpected box, the deadline, a wrong flash).
+
+    Create it before the application's initialise: the start-up warning is shown from there.
+*/
+class GuidedTour : private juce::Timer
+{
+public:
+    GuidedTour(FirmwareUpgraderApp& app, Simulation& simulation, const juce::File& pictureFolder,
+               std::function<void(int exitStatus)> onFinished, int deadlineMs = 120000);
+    ~GuidedTour() override;
+
+private:
+    struct Step
+    {
+        juce::String picture;  ///< file name without ".png"
+        juce::String boxTitle; ///< the modal box this step answers; empty: the main window, no box up
+        bool optional = false; ///< passed over when a later box is already up
+        std::function<bool(juce::Component* box)> isReady;
+        std::function<juce::String(juce::Component* box)> prepare; ///< returns the step's line
+        std::function<void(juce::Component* box)> act;             ///< empty: a picture only
+    };
+
+    /** Ends the process when the message thread stops answering, which no timer could notice. */
+    class Watchdog : public juce::Thread
+    {
+    public:
+        explicit Watchdog(int limitMs);
+        ~Watchdog() override;
+        void run() override;
+
+    private:
+        const int limitMs;
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Watchdog)
+    };
+
+    void timerCallback() override;
+    void runStep(const Step& step, juce::Component* box);
+    void unexpectedBox(juce::Component& box);
+    void fail(const juce::String& reason);
+    void finishTour();
+    juce::String checkFlash() const;
+    bool savePicture(const juce::String& name, juce::Component* box);
+
+    void addSteps();
+    juce::String checkControllerIsFirst(juce::Component* box);
+    bool upgradeDeviceIsBack();
+    juce::String pickUpgradePort(juce::Component* box);
+    juce::String takeVersion(juce::Component* box);
+    juce::DocumentWindow* getShownWindow() const;
+    juce::TextButton* wizardButton(const juce::String& caption) const;
+    bool isEnabled(const juce::String& caption) const;
+    bool clickWizardButton(const juce::String& caption);
+    bool press(juce::Component* box, const juce::String& caption);
+    int imageBlocks() const;
+    int writtenBlocks() const;
+
+    FirmwareUpgraderApp& app;
+    Simulation& simulation;
+    const juce::File pictureFolder;
+    const std::function<void(int)> onFinished;
+    const int deadlineMs;
+    const double startMs;
+
+    std::vector<Step> steps;
+    size_t nextStep = 0;
+    juce::Component::SafePointer<juce::Component> answeredBox;
+    juce::StringArray pictures;
+    const SampleFirmware::Entry* chosenEntry = nullptr;
+    bool toldAboutRestart = false;
+    bool finished = false;
+
+    Watchdog watchdog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuidedTour)
+};
+
+} // namespace torvix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "emulator/EmulatedController.h"
+#include "simulator/FirmwareServer.h"
+#include "simulator/SampleFirmware.h"
+#include "wizard/WizardSettings.h"
+
+namespace torvix
+{
+
+/** Everything the upgrader talks to, inside one process: a virtual MIDI bus with an emulated controller
+    plugged in, and a firmware server on the loopback interface offering the sample firmware.
+
+    The controller takes about the times a real one does: a couple of seconds to restart into upgrade
+    mode, about a second to erase, a few milliseconds per block. It starts with the oldest sample version
+    of its model in its flash.
+*/
+class Simulation
+{
+public:
+    /** productId: 157, 158 or 171. */
+    explicit Simulation(int productId);
+    ~Simulation();
+
+    static bool isSupportedModel(int productId);
+
+    /** The controller's timing and starting flash for a model. */
+    static EmulatedController::Settings controllerSettingsFor(int productId, const SampleFirmware& firmware);
+
+    VirtualMidiBus& getBus() { return bus; }
+    EmulatedController& getController() { return controller; }
+    const SampleFirmware& getFirmware() const { return firmware; }
+    const FirmwareServer& getServer() const { return server; }
+
+    /** The build's settings, with the firmware server replaced by this simulation's. */
+    WizardSettings getWizardSettings() const;
+
+private:
+    SampleFirmware firmware;
+    FirmwareServer server{firmware};
+    VirtualMidiBus bus;
+    EmulatedController controller;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Simulation)
+};
+
+} // namespace torvix

@@ -1,0 +1,115 @@
+#include "simulator/SimulatorApplication.h"
+
+#include "sources/ProductModels.h"
+
+#include <cstdio>
+
+namespace torvix
+{
+
+namespace
+{
+void say(FILE* stream, const juce::String& text)
+{
+    std::fputs(text.toRawUTF8(), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+SimulatorApplication::SimulatorApplication()
+    : SimulatorApplication(SimulatorOptions::parse(getCommandLineParameterArray()))
+{
+}
+
+// A command line that names no valid model still gets a simulation: the error is reported in initialise,
+// where the program can end properly.
+SimulatorApplication::SimulatorApplication(SimulatorOptions parsed)
+    : SimulatorApplication(parsed, std::make_unique<Simulation>(Simulation::isSupportedModel(parsed.productId)
+                                                                    ? parsed.productId
+                                                                    : 171))
+{
+}
+
+// The simulation is built before the base class, which keeps a reference to its bus.
+SimulatorApplication::SimulatorApplication(SimulatorOptions parsed, std::unique_ptr<Simulation> built)
+    : FirmwareUpgraderApp(built->getBus(), built->getWizardSettings()), options(std::move(parsed)),
+      simulation(std::move(built))
+{
+}
+
+SimulatorApplication::~SimulatorApplication() = default;
+
+bool SimulatorApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void SimulatorApplication::initialise(const juce::String& commandLine)
+{
+    if (options.helpRequested)
+    {
+        say(stdout, SimulatorOptions::usage());
+        endEarly(0);
+        return;
+    }
+
+    if (options.error.isNotEmpty())
+    {
+        say(stderr, "TrellanSimulator: " + options.error + "\n" + SimulatorOptions::usage());
+        endEarly(2);
+        return;
+    }
+
+    if (!simulation->getServer().isRunning())
+    {
+        say(stderr, "TrellanSimulator: the firmware server could not listen on 127.0.0.1\n");
+        endEarly(1);
+        return;
+    }
+
+    if (options.tour)
+    {
+        if (!options.tourFolder.createDirectory())
+        {
+            say(stderr, "TrellanSimulator: cannot create " + options.tourFolder.getFullPathName() + "\n");
+            endEarly(1);
+            return;
+        }
+
+        // Pictures of an earlier tour must not pass for this one's.
+        for (const auto& old :
+             options.tourFolder.findChildFiles(juce::File::findFiles, false, "[0-9][0-9]-*.png"))
+            old.deleteFile();
+
+        tour = std::make_unique<GuidedTour>(*this, *simulation, options.tourFolder,
+                                            [this](int exitStatus)
+                                            {
+                                                setApplicationReturnValue(exitStatus);
+                                                quitApplication();
+                                            });
+    }
+    else
+    {
+        const auto productId = simulation->getController().getProductId();
+        say(stdout, "Simulator: " + ProductHelpers::displayNameFor(productId) + " (product " +
+                        juce::String(productId) + ") on a virtual MIDI bus, firmware server at " +
+                        simulation->getServer().getBaseUrl() + "\n");
+    }
+
+    // Shows the start-up warning in a modal loop of its own; the tour's timer answers it from in there.
+    FirmwareUpgraderApp::initialise(commandLine);
+}
+
+void SimulatorApplication::shutdown()
+{
+    tour = nullptr;
+    FirmwareUpgraderApp::shutdown();
+}
+
+void SimulatorApplication::endEarly(int exitStatus)
+{
+    setApplicationReturnValue(exitStatus);
+    quitApplication();
+}
+
+} // namespace torvix

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/FirmwareUpgraderApp.h"
+#include "simulator/GuidedTour.h"
+#include "simulator/Simulation.h"
+#include "simulator/SimulatorOptions.h"
+
+#include <memory>
+
+namespace torvix
+{
+
+/** The upgrader, unchanged, wired to a simulation instead of the computer's MIDI devices and the
+    maker's server: the same texts, window, warning and wizard, with an emulated controller on a virtual
+    MIDI bus and a firmware server on the loopback interface. With --tour it runs the guided tour and
+    ends with its outcome as the exit status.
+
+    Any number of simulators may run, also beside the real upgrader: the single-instance rule is the
+    real program's alone.
+*/
+class SimulatorApplication : public FirmwareUpgraderApp
+{
+public:
+    /** Reads the options from the framework's command line. */
+    SimulatorApplication();
+    ~SimulatorApplication() override;
+
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+
+private:
+    explicit SimulatorApplication(SimulatorOptions options);
+    SimulatorApplication(SimulatorOptions options, std::unique_ptr<Simulation> simulation);
+
+    /** Ends the program with this exit status before the window is built. */
+    void endEarly(int exitStatus);
+
+    const SimulatorOptions options;
+    const std::unique_ptr<Simulation> simulation;
+    std::unique_ptr<GuidedTour> tour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SimulatorApplication)
+};
+
+} // namespace torvix

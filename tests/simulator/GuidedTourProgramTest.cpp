@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace
+{
+
+struct TourRun
+{
+    int exitStatus = -1; // -1: did not exit normally
+    juce::String output; // stdout and stderr together
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// JUCE unloads the X libraries it opened with dlopen before the program ends; LeakSanitizer then takes
+// what Xlib still holds for leaks of an unknown module. Memory errors are still caught in the program.
+const juce::String environment{"ASAN_OPTIONS=detect_leaks=0 "};
+#else
+const juce::String environment;
+#endif
+
+/** Runs the built simulator's tour on the test's display, killing it after 150 s. */
+TourRun runTour(const juce::File& folder)
+{
+    const auto command = environment + "timeout 150 '" + juce::String(TORVIX_SIMULATOR_BINARY) +
+                         "' --tour '" + folder.getFullPathName() + "' 2>&1";
+
+    TourRun run;
+    auto* pipe = popen(command.toRawUTF8(), "r");
+    if (pipe == nullptr)
+        return run;
+
+    char buffer[512];
+    while (auto read = std::fread(buffer, 1, sizeof(buffer), pipe))
+        run.output += juce::String::fromUTF8(buffer, static_cast<int>(read));
+
+    const auto status = pclose(pipe);
+    if (WIFEXITED(status))
+        run.exitStatus = WEXITSTATUS(status);
+    return run;
+}
+
+// The whole upgrade, clicked through in the real program against its emulated controller and its own
+// firmware server, ends with the newest image in the controller's flash and a picture of every step.
+TEST(GuidedTourProgram, UpgradesTheEmulatedControllerAndPicturesEveryStep)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("torvix_tour_", {}, false);
+    const auto run = runTour(folder);
+
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    const juce::StringArray summary{
+        "[12/12] Wizard back at its start",
+        "Model:         Trellan-X Olvex 2.0 (product 171",
+        "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
+        "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+        "Time taken:",
+        "Pictures:      " + folder.getFullPathName(),
+        "Tour passed"};
+    for (const auto& line : summary)
+        EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
+
+    const juce::StringArray pictures{"01-warning",        "02-connect",          "03-choose-device",
+                                     "04-erase",          "05-activate",         "06-choose-upgrade-port",
+                                     "07-select-version", "08-firmware-version", "09-upgrade",
+                                     "10-installing",     "11-success",          "12-finished"};
+    for (const auto& name : pictures)
+    {
+        const auto file = folder.getChildFile(name + ".png");
+        const auto image = juce::ImageFileFormat::loadFrom(file);
+        EXPECT_TRUE(image.isValid()) << file.getFullPathName();
+        // At least the wizard's own size: a picture of the window, not of some small part of it.
+        EXPECT_GE(image.getWidth(), 500) << name;
+        EXPECT_GE(image.getHeight(), 300) << name;
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), pictures.size()) << run.output;
+
+    folder.deleteRecursively();
+}
+
+} // namespace
