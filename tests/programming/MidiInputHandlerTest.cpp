@@ -240,16 +240,17 @@ TEST_F(MidiInputHandlerTest, AHugeFileIsReadOnlyPastTheLargestImageAndThenRefuse
     EXPECT_EQ(memcmp(Access::programData(handler), huge.getData(), readLimit), 0);
     EXPECT_EQ(Access::programData(handler)[readLimit], 0);
 
-    std::atomic<int> received{0};
+    // Shared with the device: the wizard's reset at the end of the test still reaches it.
+    auto received = std::make_shared<std::atomic<int>>(0);
     auto device =
-        bus.plugIn(upgradeDeviceName, true, true, [&received](const juce::MidiMessage&) { ++received; });
+        bus.plugIn(upgradeDeviceName, true, true, [received](const juce::MidiMessage&) { ++*received; });
     openPorts(upgradeDeviceName, true, true);
 
     const auto result = handler.upgradeFirmware();
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(result.getErrorMessage(), "Wrong file size, or cannot find this file!");
     bus.waitUntilIdle();
-    EXPECT_EQ(received.load(), 0) << "nothing may be sent for a refused image";
+    EXPECT_EQ(received->load(), 0) << "nothing may be sent for a refused image";
 }
 
 } // namespace
