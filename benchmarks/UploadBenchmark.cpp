@@ -1,0 +1,581 @@
+// How long the Upgrade step takes and how much processor it uses, against an emulated controller that
+// answers every packet at once, and the pieces that time is made of: the pacing sleeps, one wait slice
+// of the message loop, sending a write packet, and how soon a reply is back.
+//
+// Run by hand (docs/benchmarks.md). The emulator and the virtual bus run on a thread of this process,
+// so the process's processor time counts their work as well as the upgrader's.
+
+#include "emulator/EmulatedController.h"
+#include "midi/VirtualMidiBus.h"
+#include "programming/BootloaderMessages.h"
+#include "programming/MidiInputHandler.h"
+#include "support/WizardTestAccess.h"
+#include "wizard/DeviceHelpers.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace torvix::bench
+{
+namespace
+{
+using Access = WizardTestAccess;
+using Handler = Access::Handler;
+
+constexpr int productId = 171;
+constexpr const char* upgradeDeviceName = "Torvix firmware upgrade";
+
+// What the upload cannot go below when every reply comes at once: the paced 17-byte packets (connect
+// and erase 1 ms, reset 2 ms before each of their 17 messages) and one 33 ms slice per write packet and
+// one for the reset reply.
+constexpr double pacedPacketBytes = 17.0;
+constexpr double sliceSeconds = 0.033;
+
+int blocksFor(int imageSize)
+{
+    return (imageSize + BootloaderHelpers::blockSize - 1) / BootloaderHelpers::blockSize;
+}
+
+double floorSeconds(int imageSize)
+{
+    return pacedPacketBytes * (0.001 + 0.001 + 0.002) + sliceSeconds * (blocksFor(imageSize) + 1);
+}
+
+// A controller answers a packet only once it has all of it, and the upload looks at the connect and erase
+// flags the moment the packet's last message is out, with no pause after it: unless the reply wins that
+// race it waits a slice for each of the two. Real hardware, a USB round trip away, always loses it.
+double floorWithFirstRepliesSeconds(int imageSize)
+{
+    return floorSeconds(imageSize) + 2 * sliceSeconds;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double secondsOf(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+/** User plus system time of the whole process, and of the calling thread alone. */
+struct CpuTimes
+{
+    double process = 0.0;
+    double thisThread = 0.0;
+
+    static CpuTimes now()
+    {
+        rusage self{}, thread{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_THREAD, &thread);
+        return {secondsOf(self.ru_utime) + secondsOf(self.ru_stime),
+                secondsOf(thread.ru_utime) + secondsOf(thread.ru_stime)};
+    }
+};
+
+double minimumOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+double maximumOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+/** When each reply reached the host, seen from a second input on the controller's upgrade device (the bus
+    delivers to every open input of a device). It tells whether the upload waited a slice for the connect
+    and erase replies: the packet after them goes out only once the upload has seen them. */
+class ReplyClock : public juce::MidiInputCallback
+{
+public:
+    ReplyClock() { replies.reserve(256); }
+
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        const auto at = wallSeconds();
+        const std::scoped_lock lock(mutex);
+        replies.push_back({BootloaderHelpers::replyCodeOf(message), at});
+    }
+
+    void clear()
+    {
+        const std::scoped_lock lock(mutex);
+        replies.clear();
+    }
+
+    /** Time of the first reply with this code, or a negative value. */
+    double firstReply(int code) const
+    {
+        const std::scoped_lock lock(mutex);
+        for (const auto& reply : replies)
+            if (reply.code == code)
+                return reply.at;
+        return -1.0;
+    }
+
+private:
+    struct Reply
+    {
+        int code;
+        double at;
+    };
+
+    mutable std::mutex mutex;
+    std::vector<Reply> replies;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReplyClock)
+};
+
+/** A wizard whose handler talks to an emulated controller on a virtual bus, as in the application after
+    Activate: the controller's upgrade device is open in the handler and its input started. */
+class UploadRig
+{
+public:
+    UploadRig() = default;
+
+    ~UploadRig()
+    {
+        unplug();
+        if (folder.isDirectory())
+            folder.deleteRecursively();
+    }
+
+    Handler& handler() { return Access::handler(wizard); }
+    VirtualMidiBus& getBus() { return bus; }
+    EmulatedController* getController() { return controller.get(); }
+
+    /** A new controller, restarted into upgrade mode, with its ports open in the handler. */
+    bool plugUpgradeController()
+    {
+        unplug();
+        EmulatedController::Settings settings;
+        settings.restartDelayMs = 0;
+        settings.replyLatencyMs = 0;
+        controller = std::make_unique<EmulatedController>(bus, productId, settings);
+
+        {
+            const auto index =
+                DeviceHelpers::indexOfName(bus.getAvailableOutputs(), controller->getDeviceName());
+            auto normalOutput = static_cast<MidiService&>(bus).openOutput(index);
+            if (normalOutput == nullptr)
+                return false;
+            normalOutput->sendMessageNow(makeUpgradeModeRequest(productId));
+        }
+        if (!controller->waitForDevice(upgradeDeviceName, 5000))
+            return false;
+
+        auto& h = handler();
+        const auto inputs = bus.getAvailableInputs();
+        const auto inputIndex = DeviceHelpers::indexOfName(inputs, upgradeDeviceName);
+        if (inputIndex < 0)
+            return false;
+        Access::midiInput(h) = bus.openInput(inputs.getReference(inputIndex).identifier, &h);
+        Access::midiOutput(h) = static_cast<MidiService&>(bus).openOutput(
+            DeviceHelpers::indexOfName(bus.getAvailableOutputs(), upgradeDeviceName));
+        if (Access::midiInput(h) == nullptr || Access::midiOutput(h) == nullptr)
+            return false;
+        Access::midiInput(h)->start();
+
+        replyClock.clear();
+        clockInput = bus.openInput(inputs.getReference(inputIndex).identifier, &replyClock);
+        if (clockInput == nullptr)
+            return false;
+        clockInput->start();
+        return true;
+    }
+
+    const ReplyClock& getReplyClock() const { return replyClock; }
+
+    /** Closes the handler's ports and pulls the controller out. */
+    void unplug()
+    {
+        handler().stop();
+        Access::midiOutput(handler()).reset();
+        clockInput.reset();
+        controller.reset();
+        bus.waitUntilIdle();
+    }
+
+    /** Loads an image of this size into the handler, from a file as the firmware step would. */
+    void loadImage(int size)
+    {
+        if (!folder.isDirectory())
+            folder.createDirectory();
+        juce::MemoryBlock image(static_cast<size_t>(size));
+        auto* bytes = static_cast<juce::uint8*>(image.getData());
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<juce::uint8>((i * 31 + i / 512) % 255);
+        const auto file = folder.getChildFile("image-" + juce::String(size) + ".bin");
+        file.replaceWithData(image.getData(), image.getSize());
+        handler().openProgram(file);
+    }
+
+private:
+    VirtualMidiBus bus;
+    FirmwareUpgradeComponent wizard{productId, true, bus};
+    std::unique_ptr<EmulatedController> controller;
+    ReplyClock replyClock;
+    std::unique_ptr<MidiInputPort> clockInput;
+    juce::File folder{juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("torvix-bench", {})};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UploadRig)
+};
+
+UploadRig* rig = nullptr;
+
+struct UploadRun
+{
+    bool ok = false;
+    juce::String error;
+    double wall = 0.0;
+    CpuTimes cpu;
+    int slicesForFirstReplies = 0; ///< how many of the connect and erase replies cost a slice (0..2)
+};
+
+/** Whether the upload waited a slice for the connect and for the erase reply. Without the wait, the
+    erase reply follows the connect reply by the 17 paced messages of the erase packet (about 19 ms), and
+    the first write reply follows the erase reply by well under a millisecond; a slice adds 33 ms. */
+int slicesForFirstReplies(const ReplyClock& clock)
+{
+    const auto connect = clock.firstReply(BootloaderHelpers::connectCommand);
+    const auto erase = clock.firstReply(BootloaderHelpers::eraseCommand);
+    const auto firstWrite = clock.firstReply(BootloaderHelpers::writeCommand);
+    const auto halfSlice = sliceSeconds / 2;
+    int slices = 0;
+    if (connect >= 0 && erase >= 0 && erase - connect > pacedPacketBytes * 0.001 + halfSlice)
+        ++slices;
+    if (erase >= 0 && firstWrite >= 0 && firstWrite - erase > halfSlice)
+        ++slices;
+    return slices;
+}
+
+UploadRun runUpload()
+{
+    UploadRun run;
+    if (!rig->plugUpgradeController())
+    {
+        run.error = "the emulated controller did not come up in upgrade mode";
+        return run;
+    }
+
+    auto& h = rig->handler();
+    const auto cpuBefore = CpuTimes::now();
+    const auto start = wallSeconds();
+    const auto result = h.upgradeFirmware();
+    run.wall = wallSeconds() - start;
+    const auto cpuAfter = CpuTimes::now();
+    run.cpu = {cpuAfter.process - cpuBefore.process, cpuAfter.thisThread - cpuBefore.thisThread};
+
+    // Outside the measurement: every packet must have been taken, or the figure means nothing.
+    const auto expectedPackets = static_cast<size_t>(blocksFor(static_cast<int>(Access::programSize(h))) + 3);
+    const auto* controller = rig->getController();
+    const bool allTaken = controller != nullptr && controller->getRejectedPacketCount() == 0 &&
+                          controller->getAcceptedPackets().size() == expectedPackets;
+    run.ok = result.wasOk() && allTaken;
+    run.slicesForFirstReplies = slicesForFirstReplies(rig->getReplyClock());
+    run.error =
+        result.failed() ? result.getErrorMessage() : juce::String("the controller did not take every packet");
+    rig->unplug();
+    return run;
+}
+
+//==================================================================================================
+void uploadImage(benchmark::State& state)
+{
+    const auto size = static_cast<int>(state.range(0));
+    rig->loadImage(size);
+
+    // Once per size, before its first measured run: first-time allocations and page faults stay out.
+    static std::map<int, bool> warmedUp;
+    if (!warmedUp[size])
+    {
+        warmedUp[size] = true;
+        const auto warmUp = runUpload();
+        if (!warmUp.ok)
+        {
+            state.SkipWithError(warmUp.error.toRawUTF8());
+            return;
+        }
+    }
+
+    double wall = 0.0, cpu = 0.0, threadCpu = 0.0, firstReplySlices = 0.0;
+    for (auto _ : state)
+    {
+        const auto run = runUpload();
+        if (!run.ok)
+        {
+            state.SkipWithError(run.error.toRawUTF8());
+            break;
+        }
+        state.SetIterationTime(run.wall);
+        wall += run.wall;
+        cpu += run.cpu.process;
+        threadCpu += run.cpu.thisThread;
+        firstReplySlices += run.slicesForFirstReplies;
+    }
+
+    const auto floor = floorSeconds(size);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["blocks"] = blocksFor(size);
+    state.counters["floor_s"] = floor;
+    state.counters["wall_s"] = iterations > 0 ? wall / iterations : 0.0;
+    state.counters["wall_per_floor"] = iterations > 0 ? wall / iterations / floor : 0.0;
+    state.counters["wall_per_floor_with_first_replies"] =
+        iterations > 0 ? wall / iterations / floorWithFirstRepliesSeconds(size) : 0.0;
+    state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0.0;
+    state.counters["msg_thread_cpu_per_wall"] = wall > 0 ? threadCpu / wall : 0.0;
+    if (iterations > 0)
+    {
+        // What is left once the slices spent on the connect and erase replies are taken out as well.
+        const auto perRun = firstReplySlices / iterations;
+        state.counters["first_reply_slices"] = perRun;
+        state.counters["residue_ms"] = (wall / iterations - floor - perRun * sliceSeconds) * 1e3;
+    }
+}
+
+/** The blocking sleep that paces the 17-byte packets. Its processor time per wall second is what merely
+    waking up once a millisecond costs on this machine. */
+void pacingSleep(benchmark::State& state)
+{
+    const auto ms = static_cast<int>(state.range(0));
+    const auto cpuBefore = CpuTimes::now();
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = wallSeconds();
+        juce::Thread::sleep(ms);
+        const auto elapsed = wallSeconds() - start;
+        state.SetIterationTime(elapsed);
+        wall += elapsed;
+    }
+    const auto cpuAfter = CpuTimes::now();
+    state.counters["cpu_per_wall"] = wall > 0 ? (cpuAfter.thisThread - cpuBefore.thisThread) / wall : 0.0;
+}
+
+/** One wait slice: the message loop run for 33 ms with nothing to do. */
+void waitSlice(benchmark::State& state)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    const auto cpuBefore = CpuTimes::now();
+    double wall = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = wallSeconds();
+        messageManager->runDispatchLoopUntil(33);
+        const auto elapsed = wallSeconds() - start;
+        state.SetIterationTime(elapsed);
+        wall += elapsed;
+    }
+    const auto cpuAfter = CpuTimes::now();
+    state.counters["cpu_per_wall"] = wall > 0 ? (cpuAfter.process - cpuBefore.process) / wall : 0.0;
+}
+
+/** Sending one write packet (530 Note On messages, no pauses) to a controller in upgrade mode; the time
+    is what the message thread spends in sending. reply_after_send_us: from the last message until the bus
+    has delivered everything, the acknowledgement included, which the upload only looks at after its next
+    slice. cpu_per_packet_us: the whole process, bus thread and emulator included. */
+void sendWritePacket(benchmark::State& state)
+{
+    if (!rig->plugUpgradeController())
+    {
+        state.SkipWithError("the emulated controller did not come up in upgrade mode");
+        return;
+    }
+    auto& h = rig->handler();
+    auto& output = *Access::midiOutput(h);
+    const auto erase = BootloaderHelpers::makeErasePacket(productId);
+    sendBootloaderPacket(output, erase.data(), static_cast<int>(erase.size()), 0);
+    rig->getBus().waitUntilIdle();
+
+    std::array<juce::uint8, BootloaderHelpers::blockSize> data;
+    data.fill(0x5A);
+    juce::uint8 blockNumber = 0;
+    std::vector<double> replyDelays;
+    const auto cpuBefore = CpuTimes::now();
+    double wall = 0.0;
+
+    for (auto _ : state)
+    {
+        // The emulator takes 128 blocks of flash; start over with an erase before it runs out.
+        if (blockNumber == 120)
+        {
+            sendBootloaderPacket(output, erase.data(), static_cast<int>(erase.size()), 0);
+            rig->getBus().waitUntilIdle();
+            blockNumber = 0;
+        }
+        const auto packet = BootloaderHelpers::makeWritePacket(blockNumber++, data.data());
+        h.clearAcks();
+
+        const auto start = wallSeconds();
+        sendBootloaderPacket(output, packet.data(), static_cast<int>(packet.size()), 0);
+        const auto sent = wallSeconds();
+        rig->getBus().waitUntilIdle();
+        const auto idle = wallSeconds();
+
+        state.SetIterationTime(sent - start);
+        wall += idle - start;
+        if (Access::writeAck(h))
+            replyDelays.push_back((idle - sent) * 1e6);
+    }
+
+    const auto cpuAfter = CpuTimes::now();
+    std::sort(replyDelays.begin(), replyDelays.end());
+    state.counters["acknowledged"] = static_cast<double>(replyDelays.size());
+    state.counters["reply_after_send_us"] = replyDelays.empty() ? 0.0 : replyDelays[replyDelays.size() / 2];
+    state.counters["cpu_per_packet_us"] =
+        state.iterations() > 0
+            ? (cpuAfter.process - cpuBefore.process) / static_cast<double>(state.iterations()) * 1e6
+            : 0.0;
+    state.counters["cpu_per_wall"] = wall > 0 ? (cpuAfter.process - cpuBefore.process) / wall : 0.0;
+    rig->unplug();
+}
+
+/** The connect and erase packets sent as the upload sends them (1 ms before each message): is the reply
+    already in the handler's flag when the sending returns? If not, the upload waits one 33 ms slice for
+    it. reply_us: from the return of the sending to the reply reaching the host. */
+void firstReplies(benchmark::State& state)
+{
+    struct Tally
+    {
+        double inTime = 0.0;
+        std::vector<double> delays;
+    };
+    Tally connectTally, eraseTally;
+    double runs = 0.0;
+
+    const auto sendAndLook = [](const std::array<juce::uint8, 17>& packet, juce::uint8 code,
+                                bool (*flag)(const Handler&), Tally& tally)
+    {
+        auto& h = rig->handler();
+        sendBootloaderPacket(*Access::midiOutput(h), packet.data(), static_cast<int>(packet.size()), 1);
+        const auto sent = wallSeconds();
+        if (flag(h))
+            tally.inTime += 1.0;
+        rig->getBus().waitUntilIdle();
+        const auto reply = rig->getReplyClock().firstReply(code);
+        if (reply >= 0)
+            tally.delays.push_back((reply - sent) * 1e6);
+        return sent;
+    };
+
+    for (auto _ : state)
+    {
+        if (!rig->plugUpgradeController())
+        {
+            state.SkipWithError("the emulated controller did not come up in upgrade mode");
+            return;
+        }
+        rig->handler().clearAcks();
+
+        const auto start = wallSeconds();
+        sendAndLook(BootloaderHelpers::makeConnectPacket(), BootloaderHelpers::connectCommand,
+                    &Access::connectAck, connectTally);
+        const auto sent = sendAndLook(BootloaderHelpers::makeErasePacket(productId),
+                                      BootloaderHelpers::eraseCommand, &Access::eraseAck, eraseTally);
+        state.SetIterationTime(sent - start);
+        runs += 1.0;
+        rig->unplug();
+    }
+
+    const auto median = [](std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["connect_in_time"] = runs > 0 ? connectTally.inTime / runs : 0.0;
+    state.counters["erase_in_time"] = runs > 0 ? eraseTally.inTime / runs : 0.0;
+    state.counters["connect_reply_us"] = median(connectTally.delays);
+    state.counters["erase_reply_us"] = median(eraseTally.delays);
+}
+
+//==================================================================================================
+void withMinMax(benchmark::internal::Benchmark* b)
+{
+    b->ComputeStatistics("min", minimumOf)->ComputeStatistics("max", maximumOf);
+}
+
+void registerBenchmarks()
+{
+    // Full uploads: one upload per repetition, each with a new controller in upgrade mode.
+    for (const int size : {512, 16 * 1024, 63487})
+    {
+        auto* b = benchmark::RegisterBenchmark("Upload", uploadImage)
+                      ->Arg(size)
+                      ->ArgName("bytes")
+                      ->UseManualTime()
+                      ->Unit(benchmark::kMillisecond)
+                      ->Iterations(1)
+                      ->Repetitions(11)
+                      ->ReportAggregatesOnly(true);
+        withMinMax(b);
+    }
+
+    auto* sleeps = benchmark::RegisterBenchmark("PacingSleep", pacingSleep)
+                       ->ArgName("ms")
+                       ->Arg(1)
+                       ->Arg(2)
+                       ->UseManualTime()
+                       ->Unit(benchmark::kMicrosecond)
+                       ->Iterations(200)
+                       ->Repetitions(5)
+                       ->ReportAggregatesOnly(true);
+    withMinMax(sleeps);
+
+    withMinMax(benchmark::RegisterBenchmark("WaitSlice", waitSlice)
+                   ->UseManualTime()
+                   ->Unit(benchmark::kMillisecond)
+                   ->Iterations(30)
+                   ->Repetitions(5)
+                   ->ReportAggregatesOnly(true));
+
+    withMinMax(benchmark::RegisterBenchmark("SendWritePacket", sendWritePacket)
+                   ->UseManualTime()
+                   ->Unit(benchmark::kMicrosecond)
+                   ->Iterations(500)
+                   ->Repetitions(5)
+                   ->ReportAggregatesOnly(true));
+
+    withMinMax(benchmark::RegisterBenchmark("FirstReplies", firstReplies)
+                   ->UseManualTime()
+                   ->Unit(benchmark::kMillisecond)
+                   ->Iterations(20)
+                   ->Repetitions(3)
+                   ->ReportAggregatesOnly(true));
+}
+} // namespace
+} // namespace torvix::bench
+
+int main(int argc, char** argv)
+{
+    // The upload runs the message loop, so this thread must be JUCE's message thread. No window is opened:
+    // nothing here needs a display.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    torvix::bench::registerBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    int status = 0;
+    {
+        torvix::bench::UploadRig uploadRig;
+        torvix::bench::rig = &uploadRig;
+        status = benchmark::RunSpecifiedBenchmarks() > 0 ? 0 : 1;
+        torvix::bench::rig = nullptr;
+    }
+    benchmark::Shutdown();
+    return status;
+}
