@@ -55,57 +55,23 @@ simulator=$build_dir/TrellanSimulator
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 
 work=$(mktemp -d)
-xvfb_pid=
-twm_pid=
 app_pid=
+# shellcheck source=lib/xvfb.sh
+source "$repo_root/scripts/lib/xvfb.sh"
 cleanup()
 {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    stop_window_manager
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A display of our own, from :96 upward: other sessions on this machine may hold some.
-display=
-for n in $(seq 96 199); do
-    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-            display=":$n"
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-done
-if [ -z "$display" ]; then
-    echo "measure-weight.sh: could not start Xvfb on any display from :96 to :199" >&2
-    exit 1
-fi
-
-# A window manager, as a desktop has one; twm's default fonts are missing from a bare Xvfb.
-cat >"$work/twmrc" <<'TWMRC'
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-RandomPlacement
-TWMRC
-twm -display "$display" -f "$work/twmrc" >/dev/null 2>&1 &
-twm_pid=$!
-sleep 1
-export DISPLAY=$display
+# A display of our own, with a window manager as a desktop has one.
+start_xvfb
+start_window_manager
+display=$DISPLAY
 
 # median min max of the numbers on standard input, one per line.
 summarise()

@@ -36,41 +36,18 @@ cmake --build "$build_dir" -j"$(nproc)"
 
 # shellcheck source=lib/xvfb.sh
 source "$repo_root/scripts/lib/xvfb.sh"
-twm_pid=
-twmrc=
 cleanup()
 {
-    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
+    stop_window_manager
     stop_xvfb
-    [ -n "$twmrc" ] && rm -f "$twmrc" || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A display of our own: other sessions on this machine may hold some.
+# A display of our own (other sessions on this machine may hold some), with a window manager: the
+# focus tests need one.
 start_xvfb
-display=$DISPLAY
-
-# Without a window manager the first window of a process can die with BadAtom. twm's default
-# configuration asks for fonts that a bare Xvfb lacks, and twm then exits: give it the built-in one.
-twmrc=$(mktemp)
-cat >"$twmrc" <<'TWMRC'
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-RandomPlacement
-TWMRC
-twm -display "$display" -f "$twmrc" >/dev/null 2>&1 &
-twm_pid=$!
-sleep 1
-if ! kill -0 "$twm_pid" 2>/dev/null; then
-    echo "test.sh: twm did not start on $display" >&2
-    exit 1
-fi
-
-export DISPLAY=$display
+start_window_manager
 echo "Running the tests on display $DISPLAY"
 
 status=0

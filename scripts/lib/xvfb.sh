@@ -40,3 +40,30 @@ display_reachable()
 {
     [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
 }
+
+twm_pid=
+
+# start_window_manager: twm on $DISPLAY, as a desktop has one. twm's default configuration asks for
+# fonts that a bare Xvfb lacks, and twm then exits: it gets the built-in "fixed" font instead.
+start_window_manager()
+{
+    local twmrc
+    twmrc=$(mktemp)
+    printf '%s\n' 'TitleFont "fixed"' 'ResizeFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' \
+        'IconManagerFont "fixed"' 'RandomPlacement' >"$twmrc"
+    twm -display "$DISPLAY" -f "$twmrc" >/dev/null 2>&1 &
+    twm_pid=$!
+    sleep 1
+    rm -f "$twmrc"
+    if ! kill -0 "$twm_pid" 2>/dev/null; then
+        twm_pid=
+        echo "twm did not start on $DISPLAY" >&2
+        return 1
+    fi
+}
+
+stop_window_manager()
+{
+    [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
+    twm_pid=
+}

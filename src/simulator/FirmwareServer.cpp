@@ -1,14 +1,9 @@
 #include "simulator/FirmwareServer.h"
 
-#include <httplib.h>
+#include "simulator/LoopbackHttpServer.h"
 
-#include <pthread.h>
-
-#include <atomic>
-#include <csignal>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace torvix
 {
@@ -16,9 +11,7 @@ namespace torvix
 struct FirmwareServer::Impl
 {
     httplib::Server server;
-    std::thread thread;
-    std::atomic<bool> listenEnded{false};
-    int port = -1;
+    std::unique_ptr<LoopbackHttpServer> loopback; // after the server: stops before it goes
 
     // Written before the server starts and only read afterwards, so the answering threads need no lock.
     std::string catalogue;
@@ -52,46 +45,19 @@ FirmwareServer::FirmwareServer(const SampleFirmware& firmware) : impl(std::make_
                    response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
                });
 
-    impl->port = server.bind_to_any_port("127.0.0.1");
-    if (impl->port <= 0)
-        return;
-
-    impl->thread = std::thread(
-        [this]
-        {
-            // A client that hangs up while an answer is being written must not end the program; the
-            // server's worker threads, started from here, inherit the mask.
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
-            impl->server.listen_after_bind();
-            impl->listenEnded = true;
-        });
-
-    // stop() only takes effect once the server runs.
-    while (!server.is_running() && !impl->listenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl->loopback = std::make_unique<LoopbackHttpServer>(server);
 }
 
-FirmwareServer::~FirmwareServer()
-{
-    if (!impl->thread.joinable())
-        return;
-
-    impl->server.stop();
-    impl->thread.join();
-}
+FirmwareServer::~FirmwareServer() = default;
 
 bool FirmwareServer::isRunning() const
 {
-    return impl->thread.joinable() && !impl->listenEnded;
+    return impl->loopback->isRunning();
 }
 
 juce::String FirmwareServer::getBaseUrl() const
 {
-    return "http://127.0.0.1:" + juce::String(impl->port) + "/";
+    return impl->loopback->getBaseUrl();
 }
 
 } // namespace torvix

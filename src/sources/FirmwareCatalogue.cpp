@@ -5,6 +5,8 @@
 
 #include "sources/ProductModels.h"
 
+#include <atomic>
+
 namespace torvix
 {
 
@@ -79,13 +81,21 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, const juce::File& target)
 {
+    // The task's own finished flag is a plain bool written by its thread; the end is learnt through an
+    // atomic set by the task's last call instead, which also makes its outcome safe to read afterwards.
+    struct TransferEnd : juce::URL::DownloadTaskListener
+    {
+        void finished(juce::URL::DownloadTask*, bool) override { ended = true; }
+        std::atomic<bool> ended{false};
+    } transferEnd;
+
     juce::URL url(imageUrl); // downloadToFile is not const
-    auto task = url.downloadToFile(target, juce::URL::DownloadTaskOptions());
+    auto task = url.downloadToFile(target, juce::URL::DownloadTaskOptions().withListener(&transferEnd));
     if (task == nullptr)
         return false;
 
     // The transfer runs on its own thread; the user interface stays live meanwhile.
-    while (!task->isFinished())
+    while (!transferEnd.ended)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(downloadPollMs);
 
     const auto succeeded = transferSucceeded(*task);

@@ -1,36 +1,16 @@
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace
 {
-struct ProgramRun
-{
-    int exitStatus = -1; // -1: did not exit normally
-    juce::String output; // stdout and stderr together
-};
-
 /** Runs the built program with this environment prefix (for `env`), killing it after 30 s. */
-ProgramRun runProgram(const juce::String& environment)
+torvix::test::ProgramRun runProgram(const juce::String& environment)
 {
-    const auto command =
-        "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "' 2>&1";
+    const auto command = "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "'";
 
-    ProgramRun run;
-    auto* pipe = popen(command.toRawUTF8(), "r");
-    if (pipe == nullptr)
-        return run;
-
-    char buffer[512];
-    while (auto read = std::fread(buffer, 1, sizeof(buffer), pipe))
-        run.output += juce::String::fromUTF8(buffer, static_cast<int>(read));
-
-    const auto status = pclose(pipe);
-    if (WIFEXITED(status))
-        run.exitStatus = WEXITSTATUS(status);
-    return run;
+    return torvix::test::runCommand(command);
 }
 
 /** A display number nobody serves on this machine. */

@@ -1,17 +1,10 @@
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace
 {
-
-struct TourRun
-{
-    int exitStatus = -1; // -1: did not exit normally
-    juce::String output; // stdout and stderr together
-};
 
 #if defined(__SANITIZE_ADDRESS__)
 // JUCE unloads the X libraries it opened with dlopen before the program ends; LeakSanitizer then takes
@@ -22,24 +15,12 @@ const juce::String environment;
 #endif
 
 /** Runs the built simulator's tour on the test's display, killing it after 150 s. */
-TourRun runTour(const juce::File& folder)
+torvix::test::ProgramRun runTour(const juce::File& folder)
 {
     const auto command = environment + "timeout 150 '" + juce::String(TORVIX_SIMULATOR_BINARY) +
-                         "' --tour '" + folder.getFullPathName() + "' 2>&1";
+                         "' --tour '" + folder.getFullPathName() + "'";
 
-    TourRun run;
-    auto* pipe = popen(command.toRawUTF8(), "r");
-    if (pipe == nullptr)
-        return run;
-
-    char buffer[512];
-    while (auto read = std::fread(buffer, 1, sizeof(buffer), pipe))
-        run.output += juce::String::fromUTF8(buffer, static_cast<int>(read));
-
-    const auto status = pclose(pipe);
-    if (WIFEXITED(status))
-        run.exitStatus = WEXITSTATUS(status);
-    return run;
+    return torvix::test::runCommand(command);
 }
 
 // The whole upgrade, clicked through in the real program against its emulated controller and its own

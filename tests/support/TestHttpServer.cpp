@@ -1,9 +1,8 @@
 #include "support/TestHttpServer.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include "simulator/LoopbackHttpServer.h"
 
-#include <pthread.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,9 +31,7 @@ const char* dataOf(const Bytes& bytes, size_t offset)
 struct TestHttpServer::Impl
 {
     httplib::Server server;
-    std::thread thread;
-    std::atomic<bool> listenEnded{false};
-    int port = -1;
+    std::unique_ptr<LoopbackHttpServer> loopback; // after the server: stops before it goes
 
     mutable std::mutex lock;
     std::condition_variable heldChanged;
@@ -107,30 +104,9 @@ TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>())
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response)
                { impl->answer(request, response); });
 
-    impl->port = server.bind_to_any_port("127.0.0.1");
-    if (impl->port <= 0)
-    {
-        ADD_FAILURE() << "the test HTTP server could not bind a port on 127.0.0.1";
-        return;
-    }
-
-    impl->thread = std::thread(
-        [this]
-        {
-            // A client that hangs up while an answer is being written must not kill the test process;
-            // the server's worker threads, started from here, inherit the mask.
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
-            impl->server.listen_after_bind();
-            impl->listenEnded = true;
-        });
-
-    // stop() only takes effect once the server runs.
-    while (!server.is_running() && !impl->listenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl->loopback = std::make_unique<LoopbackHttpServer>(server);
+    if (!impl->loopback->isRunning())
+        ADD_FAILURE() << "the test HTTP server could not listen on 127.0.0.1";
 }
 
 TestHttpServer::~TestHttpServer()
@@ -140,7 +116,7 @@ TestHttpServer::~TestHttpServer()
 
 juce::String TestHttpServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + juce::String(impl->port) + "/";
+    return impl->loopback->getBaseUrl();
 }
 
 void TestHttpServer::serve(const juce::String& path, int status, const juce::MemoryBlock& body,
@@ -242,17 +218,13 @@ int TestHttpServer::countRequests(const juce::String& path) const
 
 void TestHttpServer::stop()
 {
-    if (!impl->thread.joinable())
-        return;
-
     {
         const std::lock_guard<std::mutex> guard(impl->lock);
         impl->stopping = true;
     }
     impl->heldChanged.notify_all();
 
-    impl->server.stop();
-    impl->thread.join();
+    impl->loopback->stop();
 }
 
 juce::MemoryBlock makeImage(size_t size)
