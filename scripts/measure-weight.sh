@@ -26,20 +26,7 @@ warning_title="Trellan-M&X Olvex Upgrader About To Start"
 poll_seconds=0.005
 
 # GNU time and xdotool are needed here only, not by the build or the tests.
-need=()
-[ -x /usr/bin/time ] || need+=(time)
-command -v xdotool >/dev/null || need+=(xdotool)
-command -v Xvfb >/dev/null || need+=(xvfb)
-command -v twm >/dev/null || need+=(twm)
-command -v xdpyinfo >/dev/null || need+=(x11-utils)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    echo "Installing: ${need[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bash "$repo_root/scripts/setup.sh" time xdotool
 
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo_root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the application and the tests need.
-# Safe to run again: it only calls apt-get when something is missing.
+# Safe to run again: it only calls apt-get when something is missing. Further package names given as
+# arguments are installed as well (for scripts that need tools of their own).
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   ca-certificates
   dpkg-dev desktop-file-utils
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
