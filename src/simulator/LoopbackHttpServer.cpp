@@ -8,7 +8,8 @@
 namespace torvix
 {
 
-LoopbackHttpServer::LoopbackHttpServer(httplib::Server& serverToRun) : server(serverToRun)
+LoopbackHttpServer::LoopbackHttpServer(httplib::Server& serverToRun, const juce::String& schemeToUse)
+    : server(serverToRun), scheme(schemeToUse)
 {
     port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
@@ -54,7 +55,7 @@ bool LoopbackHttpServer::isRunning() const
 
 juce::String LoopbackHttpServer::getBaseUrl() const
 {
-    return "http://127.0.0.1:" + juce::String(port) + "/";
+    return scheme + "://127.0.0.1:" + juce::String(port) + "/";
 }
 
 } // namespace torvix

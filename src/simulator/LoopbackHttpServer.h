@@ -15,8 +15,9 @@ namespace torvix
 class LoopbackHttpServer
 {
 public:
-    /** Binds and starts listening; returns once the server runs (or could not start). */
-    explicit LoopbackHttpServer(httplib::Server& server);
+    /** Binds and starts listening; returns once the server runs (or could not start). The scheme names
+        what the server speaks: "https" for an httplib::SSLServer. */
+    explicit LoopbackHttpServer(httplib::Server& server, const juce::String& scheme = "http");
 
     /** Stops listening and waits for the answers under way. */
     ~LoopbackHttpServer();
@@ -26,11 +27,12 @@ public:
 
     bool isRunning() const;
 
-    /** "http://127.0.0.1:<port>/" */
+    /** "<scheme>://127.0.0.1:<port>/" */
     juce::String getBaseUrl() const;
 
 private:
     httplib::Server& server;
+    const juce::String scheme;
     std::thread thread;
     std::atomic<bool> listenEnded{false};
     int port = -1;

@@ -1,57 +1,32 @@
 // The maker's firmware server: its catalogue firmware.xml, filtered for the connected product, and the
-// download of one image into a file. Both run on the message thread.
+// download of one image into a file. Both wait for the server on a thread of their own while the message
+// loop runs, and both are bounded, whatever the server does.
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
+#include "programming/MidiInputHandler.h"
+#include "sources/CatalogueHelpers.h"
+#include "sources/HttpHelpers.h"
 #include "sources/ProductModels.h"
-
-#include <atomic>
 
 namespace torvix
 {
 
 namespace
 {
-constexpr int probeTimeoutMs = 3000;
-constexpr int downloadPollMs = 32;
-
-bool isSuccessStatus(int status)
+std::function<void()> messageLoopSlice(int milliseconds)
 {
-    return status >= 200 && status <= 299;
-}
-
-// A first GET whose body is never read: it tells a server that is down or answers with an error page
-// apart from one that serves the catalogue, within a connection timeout of our own.
-bool catalogueIsServed(const juce::URL& catalogueUrl)
-{
-    const auto stream =
-        catalogueUrl.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-                                           .withConnectionTimeoutMs(probeTimeoutMs));
-
-    auto* web = dynamic_cast<juce::WebInputStream*>(stream.get());
-    return web != nullptr && isSuccessStatus(web->getStatusCode());
-}
-
-// The entry's product id as the catalogue writes it: the leading decimal number of the text, 0 when
-// there is none.
-int productIdOf(const juce::ValueTree& entry)
-{
-    return static_cast<int>(entry["pid"]);
-}
-
-// An error page, or a transfer cut short, must never be taken for an image.
-bool transferSucceeded(const juce::URL::DownloadTask& task)
-{
-    if (task.hadError() || !isSuccessStatus(task.statusCode()))
-        return false;
-
-    const auto announced = task.getTotalLength();
-    return announced < 0 || task.getLengthDownloaded() == announced;
+    return [milliseconds]
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    };
 }
 } // namespace
 
 void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     firmwareCatalogue = juce::ValueTree("firmwares");
 
     // Each way out below leaves the empty catalogue; the selection step then offers the file chooser
@@ -59,50 +34,47 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
     if (productId < 0 || productId == ProductHelpers::noProduct)
         return;
 
-    const juce::URL catalogueUrl(settings.firmwareServerBaseUrl + "firmware.xml");
-    if (!catalogueIsServed(catalogueUrl))
+    const auto& limits = settings.serverLimits;
+    const auto catalogueUrl = settings.firmwareServerBaseUrl + "firmware.xml";
+    const auto wait = messageLoopSlice(limits.waitSliceMs);
+
+    // A first GET whose body is never read tells a server that is down or answers with an error page
+    // apart from one that serves the catalogue.
+    HttpHelpers::Limits probe;
+    probe.connectTimeoutMs = limits.probeConnectTimeoutMs;
+    probe.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
+    probe.stopAtBody = true;
+    if (!HttpHelpers::get(catalogueUrl, probe, wait).succeeded())
         return;
 
-    const auto document = juce::parseXML(catalogueUrl.readEntireTextStream(false));
-    if (document == nullptr)
+    HttpHelpers::Limits document;
+    document.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
+    document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
+    const auto response = HttpHelpers::get(catalogueUrl, document, wait);
+    if (!response.succeeded())
         return;
 
-    firmwareCatalogue = juce::ValueTree::fromXml(*document);
-
-    // Collected first and removed afterwards, so the removals do not disturb the scan.
-    juce::Array<juce::ValueTree> otherProducts;
-    for (const auto& entry : firmwareCatalogue)
-        if (productIdOf(entry) != productId)
-            otherProducts.add(entry);
-
-    for (const auto& entry : otherProducts)
-        firmwareCatalogue.removeChild(entry, nullptr);
+    firmwareCatalogue =
+        CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(), productId);
 }
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, const juce::File& target)
 {
-    // The task's own finished flag is a plain bool written by its thread; the end is learnt through an
-    // atomic set by the task's last call instead, which also makes its outcome safe to read afterwards.
-    struct TransferEnd : juce::URL::DownloadTaskListener
-    {
-        void finished(juce::URL::DownloadTask*, bool) override { ended = true; }
-        std::atomic<bool> ended{false};
-    } transferEnd;
+    JUCE_ASSERT_MESSAGE_THREAD
+    target.deleteFile();
 
-    juce::URL url(imageUrl); // downloadToFile is not const
-    auto task = url.downloadToFile(target, juce::URL::DownloadTaskOptions().withListener(&transferEnd));
-    if (task == nullptr)
+    // The image is kept in memory until it has arrived whole, so a failed transfer leaves nothing on disk
+    // and no response can put more than the largest image there.
+    HttpHelpers::Limits limits;
+    limits.stallTimeoutMs = settings.serverLimits.downloadStallTimeoutMs;
+    limits.maxBodyBytes = MidiInputHandler::largestImage;
+
+    const auto response = HttpHelpers::get(imageUrl.toString(true), limits,
+                                           messageLoopSlice(settings.serverLimits.waitSliceMs));
+    if (!response.succeeded())
         return false;
 
-    // The transfer runs on its own thread; the user interface stays live meanwhile.
-    while (!transferEnd.ended)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(downloadPollMs);
-
-    const auto succeeded = transferSucceeded(*task);
-
-    // The task holds the target open: it goes before anyone reads or deletes the file.
-    task.reset();
-    return succeeded;
+    return target.replaceWithData(response.body.getData(), response.body.getSize());
 }
 
 } // namespace torvix

@@ -1,5 +1,9 @@
 #include "sources/ProductModels.h"
 
+#include "sources/Utf8Helpers.h"
+
+#include <cstring>
+
 namespace torvix::ProductHelpers
 {
 
@@ -48,6 +52,12 @@ int recogniseProduct(const juce::String& portName)
 
 bool firmwareFileMatches(const juce::File& file, int productId)
 {
+    // A path from the file chooser arrives as the system's raw bytes, and JUCE's string functions write
+    // past their buffers on some malformed UTF-8: the bytes are checked before any of them runs.
+    const auto* path = file.getFullPathName().toRawUTF8();
+    if (!Utf8Helpers::isValid(path, std::strlen(path)))
+        return false;
+
     const auto pattern = namePatternFor(productId);
     if (pattern.isEmpty())
         return true;

@@ -20,7 +20,8 @@ juce::String namePatternFor(int productId);
 /** The product id of a MIDI port name, or noProduct. */
 int recogniseProduct(const juce::String& portName);
 
-/** Whether a firmware file's name fits the product. An id without a pattern lets every file pass. */
+/** Whether a firmware file's name fits the product. A path that is not well-formed UTF-8 never passes;
+    otherwise an id without a pattern lets every file pass. */
 bool firmwareFileMatches(const juce::File& file, int productId);
 
 } // namespace torvix::ProductHelpers

@@ -18,11 +18,6 @@ namespace torvix
 
 namespace
 {
-bool isUpgradePortName(const juce::String& name)
-{
-    return name.containsWholeWordIgnoreCase(UpgradeHelpers::upgradePortPhrase);
-}
-
 void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
@@ -91,7 +86,7 @@ void FirmwareUpgradeComponent::doConnect()
         SetTitle(ProductHelpers::displayNameFor(productId));
         updateProgress(0);
     }
-    else if (isUpgradePortName(deviceName))
+    else if (UpgradeHelpers::isUpgradePortName(deviceName))
     {
         showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
                   "It looks like your device is already in firmware upgrade mode. \n"
@@ -144,7 +139,7 @@ void FirmwareUpgradeComponent::doActivate()
 
     bootloaderDeviceName = chosen;
 
-    if (!bTest && !isUpgradePortName(bootloaderDeviceName))
+    if (!bTest && !UpgradeHelpers::isUpgradePortName(bootloaderDeviceName))
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3",
                   "Please select the unit \"Torvix firmware upgrade\"");

@@ -22,4 +22,9 @@ juce::String buttonNameForStep(int step, bool serverMode)
     }
 }
 
+bool isUpgradePortName(const juce::String& name)
+{
+    return name.containsWholeWordIgnoreCase(upgradePortPhrase);
+}
+
 } // namespace torvix::UpgradeHelpers

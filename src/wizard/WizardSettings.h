@@ -1,20 +1,22 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "sources/FirmwareServerLimits.h"
 
 #include <juce_core/juce_core.h>
 
 namespace torvix
 {
 
-/** What the wizard takes from the build: the firmware server, the web-site address quoted in the
-    Load File instruction and the test-mode key. Tests hand it other values. */
+/** What the wizard takes from the build: the firmware server and its limits, the web-site address quoted
+    in the Load File instruction and the test-mode key. Tests hand it other values. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
     juce::String webSiteAddress{BuildSettings::webSiteAddress};
     int testModeKey =
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
+    FirmwareServerLimits serverLimits;
 };
 
 } // namespace torvix

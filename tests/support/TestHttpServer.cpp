@@ -30,7 +30,10 @@ const char* dataOf(const Bytes& bytes, size_t offset)
 
 struct TestHttpServer::Impl
 {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> serverToUse) : serverPointer(std::move(serverToUse)) {}
+
+    std::unique_ptr<httplib::Server> serverPointer;
+    httplib::Server& server = *serverPointer;
     std::unique_ptr<LoopbackHttpServer> loopback; // after the server: stops before it goes
 
     mutable std::mutex lock;
@@ -38,6 +41,7 @@ struct TestHttpServer::Impl
     bool released = false;
     bool stopping = false;
     bool heldFinished = false;
+    std::atomic<size_t> hugeSent{0};
     std::vector<Request> requests;
     std::map<std::string, Answer> answers;
 
@@ -66,6 +70,27 @@ struct TestHttpServer::Impl
         answers[path.toStdString()] = std::move(answerToGive);
     }
 
+    // Returns when the server stops, or after a deadline that keeps a failing test from hanging.
+    void waitUntilStopping()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        heldChanged.wait_for(guard, std::chrono::seconds(60), [this] { return stopping; });
+    }
+
+    bool provideHuge(httplib::DataSink& sink)
+    {
+        static const std::string block(16 * 1024, '\x5A');
+        if (hugeSent >= hugeBodyBytes)
+        {
+            sink.done();
+            return true;
+        }
+        if (!sink.write(block.data(), block.size()))
+            return false;
+        hugeSent += block.size();
+        return true;
+    }
+
     // Sends the first half of the body, then waits for release() before sending the rest.
     bool provideHeld(const Bytes& body, size_t offset, size_t length, httplib::DataSink& sink)
     {
@@ -86,7 +111,27 @@ struct TestHttpServer::Impl
     }
 };
 
-TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>())
+namespace
+{
+std::unique_ptr<httplib::Server> makeTlsServer(const juce::File& certificate, const juce::File& privateKey)
+{
+    return std::make_unique<httplib::SSLServer>(certificate.getFullPathName().toRawUTF8(),
+                                                privateKey.getFullPathName().toRawUTF8());
+}
+} // namespace
+
+TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>(std::make_unique<httplib::Server>()))
+{
+    start("http");
+}
+
+TestHttpServer::TestHttpServer(const juce::File& certificate, const juce::File& privateKey)
+    : impl(std::make_unique<Impl>(makeTlsServer(certificate, privateKey)))
+{
+    start("https");
+}
+
+void TestHttpServer::start(const juce::String& scheme)
 {
     auto& server = impl->server;
 
@@ -104,7 +149,7 @@ TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>())
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response)
                { impl->answer(request, response); });
 
-    impl->loopback = std::make_unique<LoopbackHttpServer>(server);
+    impl->loopback = std::make_unique<LoopbackHttpServer>(server, scheme);
     if (!impl->loopback->isRunning())
         ADD_FAILURE() << "the test HTTP server could not listen on 127.0.0.1";
 }
@@ -186,6 +231,69 @@ void TestHttpServer::serveHeld(const juce::String& path, const juce::MemoryBlock
                             [this, bytes](size_t offset, size_t length, httplib::DataSink& sink)
                             { return impl->provideHeld(bytes, offset, length, sink); });
                     });
+}
+
+void TestHttpServer::serveStatuses(const juce::String& path, const std::vector<int>& statuses,
+                                   const juce::String& body)
+{
+    auto answered = std::make_shared<std::atomic<size_t>>(0);
+    impl->setAnswer(path,
+                    [statuses, answered, text = body.toStdString()](httplib::Response& response)
+                    {
+                        const auto index = std::min(answered->fetch_add(1), statuses.size() - 1);
+                        response.status = statuses[index];
+                        response.set_content(text, "text/xml");
+                    });
+}
+
+void TestHttpServer::serveRedirect(const juce::String& path, const juce::String& location, int status)
+{
+    impl->setAnswer(path, [status, target = location.toStdString()](httplib::Response& response)
+                    { response.set_redirect(target, status); });
+}
+
+void TestHttpServer::serveStalled(const juce::String& path, Stall where, const juce::MemoryBlock& body)
+{
+    const Bytes bytes = std::make_shared<const juce::MemoryBlock>(body);
+    impl->setAnswer(path,
+                    [this, bytes, where](httplib::Response& response)
+                    {
+                        if (where == Stall::beforeStatus)
+                        {
+                            impl->waitUntilStopping(); // nothing is written before the handler returns
+                            return;
+                        }
+                        response.set_content_provider(
+                            bytes->getSize(), "application/octet-stream",
+                            [this, bytes](size_t offset, size_t, httplib::DataSink& sink)
+                            {
+                                if (offset == 0)
+                                    return sink.write(dataOf(bytes, 0), bytes->getSize() / 2);
+                                impl->waitUntilStopping();
+                                return false;
+                            });
+                    });
+}
+
+void TestHttpServer::serveHuge(const juce::String& path, bool announceLength)
+{
+    impl->setAnswer(path,
+                    [this, announceLength](httplib::Response& response)
+                    {
+                        if (announceLength)
+                            response.set_content_provider(hugeBodyBytes, "application/octet-stream",
+                                                          [this](size_t, size_t, httplib::DataSink& sink)
+                                                          { return impl->provideHuge(sink); });
+                        else
+                            response.set_chunked_content_provider("application/octet-stream",
+                                                                  [this](size_t, httplib::DataSink& sink)
+                                                                  { return impl->provideHuge(sink); });
+                    });
+}
+
+size_t TestHttpServer::hugeBytesSent() const
+{
+    return impl->hugeSent;
 }
 
 void TestHttpServer::release()

@@ -24,9 +24,13 @@ public:
 
     /** Starts listening at once. */
     TestHttpServer();
+
+    /** Speaks HTTPS with this certificate and key (PEM files) instead. */
+    TestHttpServer(const juce::File& certificate, const juce::File& privateKey);
+
     ~TestHttpServer();
 
-    /** "http://127.0.0.1:<port>/" */
+    /** "http://127.0.0.1:<port>/", or "https://..." */
     juce::String baseUrl() const;
 
     /** Answers the path with this status and body, announcing its length. */
@@ -40,6 +44,29 @@ public:
 
     /** Announces the whole body's length, sends only its first bytesSent bytes and drops the connection. */
     void serveTruncated(const juce::String& path, const juce::MemoryBlock& body, size_t bytesSent);
+
+    /** Answers with these statuses in turn, the last one from then on, always with the same body. */
+    void serveStatuses(const juce::String& path, const std::vector<int>& statuses, const juce::String& body);
+
+    /** Answers 302 (or another status) pointing to the location. */
+    void serveRedirect(const juce::String& path, const juce::String& location, int status = 302);
+
+    enum class Stall
+    {
+        beforeStatus, // sends nothing at all
+        midBody       // announces the body's length and sends its first half
+    };
+
+    /** Stops sending at that point until the server stops (or a generous deadline passes). */
+    void serveStalled(const juce::String& path, Stall where, const juce::MemoryBlock& body);
+
+    /** Answers 200 with a body that does not end before hugeBodyBytes, announcing that length or chunked
+        without one, for as long as the client takes it. */
+    void serveHuge(const juce::String& path, bool announceLength);
+    static constexpr size_t hugeBodyBytes = 200 * 1024 * 1024;
+
+    /** Body bytes handed to the connection so far by huge answers. */
+    size_t hugeBytesSent() const;
 
     /** Answers 200 with the first half of the body at once and holds the rest back until release() is
         called (or a generous deadline passes, so that a failing test does not hang). */
@@ -56,6 +83,8 @@ public:
     void stop();
 
 private:
+    void start(const juce::String& scheme);
+
     struct Impl;
     std::unique_ptr<Impl> impl;
 
