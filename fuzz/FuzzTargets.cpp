@@ -5,6 +5,8 @@
 #include "sources/ProductModels.h"
 #include "wizard/UpgradeHelpers.h"
 
+#include <string>
+
 namespace torvix::FuzzTargets
 {
 
@@ -21,14 +23,16 @@ void catalogue(const uint8_t* data, size_t size)
 
 void names(const uint8_t* data, size_t size)
 {
-    // A name from the system (a file chooser's answer, a device list) reaches JUCE as bytes copied
-    // into a String unchecked.
-    const auto name = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    (void)ProductHelpers::recogniseProduct(name);
-    (void)UpgradeHelpers::isUpgradePortName(name);
+    // A port name as the system's MIDI layer makes it: 8-bit text taken one byte per character.
+    const juce::String portName(bytes.c_str());
+    (void)ProductHelpers::recogniseProduct(portName);
+    (void)UpgradeHelpers::isUpgradePortName(portName);
 
-    const juce::File file("/tmp/" + name);
+    // A file chooser's answer reaches the name check as bytes copied into a File unchecked.
+    const auto fileName = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+    const auto file = juce::File::createFileWithoutCheckingPath("/tmp/" + fileName);
     for (const int productId : {ProductHelpers::trellanM, ProductHelpers::noProduct})
         (void)ProductHelpers::firmwareFileMatches(file, productId);
 }

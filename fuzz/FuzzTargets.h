@@ -11,8 +11,8 @@ namespace torvix::FuzzTargets
 /** A firmware.xml document from the server, parsed and filtered for each product. */
 void catalogue(const uint8_t* data, size_t size);
 
-/** A MIDI port name and a firmware file path as the system hands them over, raw bytes included:
-    product recognition, the upgrade-mode phrase and the file-name check. */
+/** The same bytes as a MIDI port name and as a firmware file name, each made into a String the way the
+    system's layer hands it over: product recognition, the upgrade-mode phrase and the file-name check. */
 void names(const uint8_t* data, size_t size);
 
 /** A MIDI message from the controller, decoded as a bootloader reply. */

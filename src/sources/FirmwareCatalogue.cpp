@@ -14,12 +14,14 @@ namespace torvix
 
 namespace
 {
-std::function<void()> messageLoopSlice(int milliseconds)
+// Once the application has been asked to quit, the loop returns at once: the request is abandoned then
+// rather than waited for in a busy loop.
+std::function<bool()> messageLoopSlice(int milliseconds)
 {
     return [milliseconds]
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+        return juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
     };
 }
 } // namespace
@@ -66,6 +68,7 @@ bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, const
     // The image is kept in memory until it has arrived whole, so a failed transfer leaves nothing on disk
     // and no response can put more than the largest image there.
     HttpHelpers::Limits limits;
+    limits.connectTimeoutMs = settings.serverLimits.downloadStallTimeoutMs; // no byte while connecting either
     limits.stallTimeoutMs = settings.serverLimits.downloadStallTimeoutMs;
     limits.maxBodyBytes = MidiInputHandler::largestImage;
 

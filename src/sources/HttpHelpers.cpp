@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 struct Transfer
 {
     const Limits& limits;
+    const std::atomic<bool>& abandoned;
     Response response;
     bool stoppedAtBody = false;
     curl_off_t bytesSeen = 0;
@@ -45,6 +46,9 @@ size_t onBody(char* data, size_t, size_t numBytes, void* userData)
 int onProgress(void* userData, curl_off_t, curl_off_t bytesDownloaded, curl_off_t, curl_off_t)
 {
     auto& transfer = *static_cast<Transfer*>(userData);
+    if (transfer.abandoned)
+        return 1;
+
     const auto now = Clock::now();
     if (bytesDownloaded != transfer.bytesSeen)
     {
@@ -114,11 +118,11 @@ bool wholeBodyArrived(CURL* curl, const Transfer& transfer, CURLcode result)
     return result == CURLE_OK && (announced < 0 || announced == received);
 }
 
-Response perform(const juce::String& url, const Limits& limits)
+Response perform(const juce::String& url, const Limits& limits, const std::atomic<bool>& abandoned)
 {
     initialiseCurlOnce();
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    Transfer transfer{limits, {}};
+    Transfer transfer{limits, abandoned, {}};
     if (curl == nullptr || url.isEmpty())
         return transfer.response;
 
@@ -136,19 +140,19 @@ Response perform(const juce::String& url, const Limits& limits)
 }
 } // namespace
 
-Response get(const juce::String& url, const Limits& limits, const std::function<void()>& waitOneSlice)
+Response get(const juce::String& url, const Limits& limits, const std::function<bool()>& waitOneSlice)
 {
     Response response;
-    std::atomic<bool> ended{false};
+    std::atomic<bool> ended{false}, abandoned{false};
     std::thread worker(
         [&]
         {
-            response = perform(url, limits);
+            response = perform(url, limits, abandoned);
             ended = true;
         });
 
-    while (!ended)
-        waitOneSlice();
+    while (!ended && !abandoned)
+        abandoned = !waitOneSlice();
 
     worker.join();
     return response;

@@ -30,8 +30,9 @@ struct Response
 };
 
 /** A GET of an http or https URL, with the system's certificate store, following at most five
-    redirects within the same scheme. The transfer runs on a thread of its own; the caller's thread calls
-    waitOneSlice (which should return after a short while) until it has ended. */
-Response get(const juce::String& url, const Limits& limits, const std::function<void()>& waitOneSlice);
+    redirects, never from https to http. The transfer runs on a thread of its own; the caller's thread
+    calls waitOneSlice (which should return after a short while) until it has ended. When waitOneSlice
+    returns false the transfer is abandoned at once and counts as incomplete. */
+Response get(const juce::String& url, const Limits& limits, const std::function<bool()>& waitOneSlice);
 
 } // namespace torvix::HttpHelpers

@@ -53,7 +53,8 @@ TEST(Utf8Helpers, AMalformedFileNameFailsTheNameCheck)
     {
         SCOPED_TRACE(testing::PrintToString(name));
         const auto path = "/tmp/firmware/" + name;
-        const juce::File file(juce::String::fromUTF8(path.data(), static_cast<int>(path.size())));
+        const auto file = juce::File::createFileWithoutCheckingPath(
+            juce::String::fromUTF8(path.data(), static_cast<int>(path.size())));
 
         for (const int productId : {171, 2000})
             EXPECT_FALSE(ProductHelpers::firmwareFileMatches(file, productId)) << productId;

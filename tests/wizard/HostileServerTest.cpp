@@ -2,6 +2,7 @@
 // never carries an image to the Upgrade step.
 
 #include "midi/VirtualMidiBus.h"
+#include "sources/CatalogueHelpers.h"
 #include "support/ModalBoxes.h"
 #include "support/TestHttpServer.h"
 #include "support/WizardTestAccess.h"
@@ -110,7 +111,8 @@ TEST_F(HostileServer, CatalogueDocumentsThatAreNotOfferedOrOfferedOnlyAsText)
     {
         const char* label;
         Serve serve;
-        int entriesOffered; // 0: empty catalogue, the file chooser opens
+        int entriesOffered;             // 0: empty catalogue, the file chooser opens
+        const char* type = "firmwares"; // another type: the document was read
     };
     const auto document = [](const std::string& text) -> Serve
     {
@@ -118,9 +120,17 @@ TEST_F(HostileServer, CatalogueDocumentsThatAreNotOfferedOrOfferedOnlyAsText)
         { s.serveText("/firmware.xml", 200, juce::String::fromUTF8(text.data(), (int)text.size())); };
     };
     const auto deep = repeat("<a>", 100000) + repeat("</a>", 100000);
+    // Every bound reached at once: most entries, most elements, nearly the largest size.
+    const auto padding = std::string(980, 'x');
+    const auto largest =
+        "<catalog>" +
+        repeat(R"(<fw pid="157" name=")" + padding + R"("><a/><a/><a/><a/><a/><a/><a/><a/><a/></fw>)",
+               CatalogueHelpers::maxEntries - 1) +
+        "</catalog>";
 
     const Row rows[] = {
         {"deep", document("<firmwares><fw pid=\"171\">" + deep + "</fw></firmwares>"), 0},
+        {"largest document within the bounds, another product's", document(largest), 0, "catalog"},
         {"DOCTYPE with a self-referring entity",
          document(R"(<!DOCTYPE f [<!ENTITY a "&a;">]><firmwares><fw pid="171" name="&a;"/></firmwares>)"), 0},
         {"processing instruction before text",
@@ -168,6 +178,7 @@ TEST_F(HostileServer, CatalogueDocumentsThatAreNotOfferedOrOfferedOnlyAsText)
 
         const auto& catalogue = Access::firmwareCatalogue(*wizard);
         EXPECT_EQ(catalogue.getNumChildren(), row.entriesOffered);
+        EXPECT_EQ(catalogue.getType().toString(), row.type);
         for (const auto& entry : catalogue)
             for (int i = 0; i < entry.getNumProperties(); ++i)
                 EXPECT_TRUE(entry[entry.getPropertyName(i)].isString());
