@@ -6,7 +6,7 @@
 #       an announced length. The loopback server runs inside the same process, so the figure is an upper
 #       bound for the program itself;
 #   (b) how long each stall keeps the user waiting with the true limits: an image transfer that sends
-#       nothing, and a catalogue request that stops mid-body.
+#       nothing, a catalogue probe that sends nothing, and a catalogue request that stops mid-body.
 #
 #   scripts/measure-hostile-server.sh            uses build/ (made by scripts/test.sh)
 #   BUILD_DIR=/somewhere scripts/measure-hostile-server.sh
@@ -39,5 +39,5 @@ kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")
 echo "    peak resident memory: $((kib / 1024)) MiB ($kib KiB)"
 
 echo "(b) time a stall costs, true limits"
-"$tests" --gtest_filter='HostileServer.AnImageTransfer*:HostileServer.ACatalogueRequest*' |
+"$tests" --gtest_filter='HostileServer.AnImageTransfer*:HostileServer.ACatalogueRequest*:HostileServer.AProbe*' |
     sed -n 's/^\[       OK \] HostileServer\.\(.*\) (\([0-9]*\) ms)$/    \1: \2 ms/p; /FAILED/p'

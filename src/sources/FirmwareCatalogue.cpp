@@ -41,9 +41,11 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
     const auto wait = messageLoopSlice(limits.waitSliceMs);
 
     // A first GET whose body is never read tells a server that is down or answers with an error page
-    // apart from one that serves the catalogue.
+    // apart from one that serves the catalogue. A server that sends nothing for as long as a connection
+    // may take counts as down.
     HttpHelpers::Limits probe;
     probe.connectTimeoutMs = limits.probeConnectTimeoutMs;
+    probe.stallTimeoutMs = limits.probeConnectTimeoutMs;
     probe.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
     probe.stopAtBody = true;
     if (!HttpHelpers::get(catalogueUrl, probe, wait).succeeded())

@@ -6,7 +6,7 @@ namespace torvix
 /** How long the firmware server may keep the user waiting. Tests shorten them; the programs never do. */
 struct FirmwareServerLimits
 {
-    int probeConnectTimeoutMs = 3000;
+    int probeConnectTimeoutMs = 3000;      // also how long the probe may go without a byte
     int catalogueRequestTimeoutMs = 10000; // each of the two catalogue requests, from start to end
     int downloadStallTimeoutMs = 15000;    // an image transfer during which no byte arrives for this long
     int waitSliceMs = 32;                  // the message loop runs in slices of this while a request waits

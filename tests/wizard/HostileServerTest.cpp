@@ -72,6 +72,7 @@ protected:
         settings.firmwareServerBaseUrl = server.baseUrl();
         if (shortLimits)
         {
+            settings.serverLimits.probeConnectTimeoutMs = 1000;
             settings.serverLimits.catalogueRequestTimeoutMs = 1500;
             settings.serverLimits.downloadStallTimeoutMs = 1500;
         }
@@ -324,6 +325,22 @@ TEST_F(HostileServer, AnImageTransferWithNoByteForFifteenSecondsFails)
     EXPECT_GE(elapsed, 15000.0);
     EXPECT_LT(elapsed, 30000.0);
     EXPECT_FALSE(target.exists());
+}
+
+TEST_F(HostileServer, AProbeWithNoByteForThreeSecondsEndsTheFetch)
+{
+    TestHttpServer server;
+    server.serveStalled("/firmware.xml", Stall::beforeStatus, {});
+    makeWizard(server, false);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    Access::fetchFirmwareCatalogue(*wizard);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_GE(elapsed, 3000.0);
+    EXPECT_LT(elapsed, 9000.0);
+    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 0);
+    EXPECT_EQ(server.countRequests("/firmware.xml"), 1);
 }
 
 TEST_F(HostileServer, ACatalogueRequestEndsAfterTenSeconds)
