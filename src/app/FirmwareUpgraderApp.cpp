@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -102,6 +103,18 @@ void FirmwareUpgraderApp::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+torvix::FirmwareUpgradeComponent& FirmwareUpgraderApp::MainWindow::getWizard() const
+{
+    auto* wizard = dynamic_cast<torvix::FirmwareUpgradeComponent*>(getContentComponent());
+    jassert(wizard != nullptr);
+    return *wizard;
+}
+
+void FirmwareUpgraderApp::MainWindow::announceQuitAfterUpgrade()
+{
+    setName(getName() + " - closes when the upgrade has finished");
+}
+
 //==============================================================================
 FirmwareUpgraderApp::FirmwareUpgraderApp()
     : ownedMidiService(std::make_unique<torvix::SystemMidiService>()), midiService(*ownedMidiService)
@@ -141,6 +154,12 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
     }
 
     mainWindow = std::make_unique<MainWindow>(midiService, wizardSettings);
+    mainWindow->getWizard().onUpgradeFinished = [this]
+    {
+        if (quitAfterUpgrade)
+            quitApplication();
+    };
+    quitSignals = std::make_unique<torvix::QuitSignalWatcher>([this] { systemRequestedQuit(); });
 
     const auto confirmed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon,
                                                               productTitle + " About To Start",
@@ -158,6 +177,7 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
 
 void FirmwareUpgraderApp::shutdown()
 {
+    quitSignals = nullptr;
     mainWindow = nullptr;
 }
 
@@ -165,6 +185,16 @@ void FirmwareUpgraderApp::anotherInstanceStarted(const juce::String&) {}
 
 void FirmwareUpgraderApp::systemRequestedQuit()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Ending the program while the image is being written would leave the controller half-flashed.
+    if (mainWindow != nullptr && mainWindow->getWizard().isUpgradeRunning())
+    {
+        if (!std::exchange(quitAfterUpgrade, true))
+            mainWindow->announceQuitAfterUpgrade();
+        return;
+    }
+
     quitApplication();
 }
 

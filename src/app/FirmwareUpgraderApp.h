@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/QuitSignalWatcher.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+namespace torvix
+{
+class FirmwareUpgradeComponent;
+}
 
 /** The upgrader application: the start-up warning, the main window holding the upgrade wizard, the
     About box, and the ways the program ends.
@@ -26,6 +32,11 @@ public:
         bool keyPressed(const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 
+        torvix::FirmwareUpgradeComponent& getWizard() const;
+
+        /** Tells the user that a quit request was heard and waits for the upgrade under way. */
+        void announceQuitAfterUpgrade();
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };
@@ -45,6 +56,10 @@ public:
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted(const juce::String& commandLine) override;
+
+    /** Escape, the close button, the system's quit request, SIGINT and SIGTERM all end up here. While an
+        upgrade is under way the program only quits once it has ended and the wizard is back at its start;
+        otherwise at once. */
     void systemRequestedQuit() override;
 
     /** The main window from initialise until shutdown, else nullptr. */
@@ -60,6 +75,8 @@ private:
     torvix::MidiService& midiService;
     const torvix::WizardSettings wizardSettings;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<torvix::QuitSignalWatcher> quitSignals;
+    bool quitAfterUpgrade = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgraderApp)
 };

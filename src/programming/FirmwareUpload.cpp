@@ -22,6 +22,8 @@ void showAlert(juce::MessageBoxIconType type, const juce::String& title, const j
 
 void FirmwareUpgradeComponent::doUpgrade()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    upgradeRunning = true;
     updateProgress(3);
     stepButtons[0].setEnabled(false);
     stepButtons[1].setEnabled(false);
@@ -58,6 +60,10 @@ void FirmwareUpgradeComponent::doUpgrade()
     deviceName = {};
     bootloaderDeviceName = {};
     progressLabel.setText("Firmware Upgrade", juce::dontSendNotification);
+
+    upgradeRunning = false;
+    if (onUpgradeFinished != nullptr)
+        onUpgradeFinished();
 }
 
 juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()

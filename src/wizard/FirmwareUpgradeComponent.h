@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 namespace torvix
 {
@@ -43,6 +44,12 @@ public:
 
     /** The firmware selection step: Select Version or Load File. */
     void doStep4();
+
+    /** Whether an upgrade is under way: from the Upgrade click until the wizard is back at its start. */
+    bool isUpgradeRunning() const noexcept { return upgradeRunning; }
+
+    /** Called on the message thread each time an upgrade has ended and the wizard is back at its start. */
+    std::function<void()> onUpgradeFinished;
 
 private:
     friend struct WizardTestAccess;
@@ -89,6 +96,7 @@ private:
     juce::ValueTree firmwareCatalogue;
     std::unique_ptr<MidiInputHandler> midiInputHandler;
     int productId = 2000;
+    bool upgradeRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)
 };

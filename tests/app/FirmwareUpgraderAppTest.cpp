@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "midi/VirtualMidiBus.h"
+#include "support/CountingQuitApp.h"
 #include "support/GuiHelpers.h"
 #include "support/ModalBoxes.h"
 #include "wizard/FirmwareUpgradeComponent.h"
@@ -12,6 +13,7 @@
 
 namespace
 {
+using torvix::test::CountingQuitApp;
 using torvix::test::ModalBox;
 using torvix::test::ModalBoxAnswerer;
 
@@ -22,18 +24,6 @@ const juce::String warningMessage{
     "the power supply is connected (if any)\n- Connect device directly to computer "
     "(no hub)\n- Do not touch device during firmware update"};
 const juce::String aboutTitle{"\n \nTrellan-M&X Olvex Upgrader\n\nV1.11  Build 38"};
-
-/** The application, except that quitting is only counted: the test's own message loop goes on. */
-class CountingQuitApp : public FirmwareUpgraderApp
-{
-public:
-    using FirmwareUpgraderApp::FirmwareUpgraderApp;
-
-    int quitRequests = 0;
-
-protected:
-    void quitApplication() override { ++quitRequests; }
-};
 
 class UpgraderApp : public testing::Test
 {

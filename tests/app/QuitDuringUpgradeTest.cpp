@@ -1,0 +1,222 @@
+// Escape, the close button, the system's quit request and SIGTERM during an upgrade: the upload runs to
+// its end with the whole image, the result box appears, and the program quits once it is closed.
+
+#include "emulator/EmulatedController.h"
+#include "midi/VirtualMidiBus.h"
+#include "programming/BootloaderMessages.h"
+#include "support/CountingQuitApp.h"
+#include "support/GuiHelpers.h"
+#include "support/ModalBoxes.h"
+#include "support/TestHttpServer.h"
+#include "support/WizardTestAccess.h"
+#include "wizard/DeviceHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace torvix
+{
+namespace
+{
+using Access = WizardTestAccess;
+using test::ModalBox;
+using test::ModalBoxAnswerer;
+
+enum class Request
+{
+    escape,
+    closeButton,
+    systemQuit,
+    terminateSignal
+};
+
+enum class Moment
+{
+    midWrites,
+    eraseWait
+};
+
+struct Row
+{
+    const char* label;
+    Request request;
+    Moment moment;
+};
+
+constexpr int imageBlocks = 16;
+
+/** Fires the quit request once the controller has accepted enough packets. */
+class RequestAt : private juce::Timer
+{
+public:
+    RequestAt(EmulatedController& controllerToWatch, size_t packets, std::function<void()> requestToMake)
+        : controller(controllerToWatch), threshold(packets), request(std::move(requestToMake))
+    {
+        startTimer(5);
+    }
+
+    bool fired = false;
+
+private:
+    void timerCallback() override
+    {
+        if (controller.getAcceptedPackets().size() < threshold)
+            return;
+        stopTimer();
+        fired = true;
+        request();
+    }
+
+    EmulatedController& controller;
+    const size_t threshold;
+    std::function<void()> request;
+};
+
+class QuitDuringUpgrade : public testing::TestWithParam<Row>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs an X display";
+
+        test::behaveAsStandaloneApplication();
+        app = std::make_unique<test::CountingQuitApp>(bus);
+        {
+            ModalBoxAnswerer answerer;
+            answerer.expect("Trellan-M&X Olvex Upgrader About To Start").press("OK");
+            app->initialise({});
+        }
+        window = app->getMainWindow();
+        ASSERT_NE(window, nullptr);
+
+        EmulatedController::Settings settings;
+        settings.restartDelayMs = 100;
+        if (GetParam().moment == Moment::eraseWait)
+        {
+            settings.faults.lateReplyCommand = BootloaderHelpers::eraseCommand;
+            settings.faults.lateReplyMs = 1500;
+        }
+        controller = std::make_unique<EmulatedController>(bus, 171, settings);
+        prepareUpgrade();
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr)
+            app->shutdown();
+        app = nullptr;
+        controller = nullptr;
+        imageFile.deleteFile();
+    }
+
+    // The wizard as after Select Version: the upgrade ports open in its handler, the image loaded.
+    void prepareUpgrade()
+    {
+        auto output = static_cast<MidiService&>(bus).openOutput(
+            DeviceHelpers::indexOfName(bus.getAvailableOutputs(), controller->getDeviceName()));
+        ASSERT_NE(output, nullptr);
+        output->sendMessageNow(makeUpgradeModeRequest(171));
+        ASSERT_TRUE(controller->waitForDevice("Torvix firmware upgrade", 5000));
+
+        auto& wizard = window->getWizard();
+        Access::setProductIds(wizard, 171);
+        auto& handler = Access::handler(wizard);
+        const auto inputs = bus.getAvailableInputs();
+        const auto inputIndex = DeviceHelpers::indexOfName(inputs, "Torvix firmware upgrade");
+        ASSERT_GE(inputIndex, 0);
+        Access::midiInput(handler) = bus.openInput(inputs.getReference(inputIndex).identifier, &handler);
+        Access::midiInput(handler)->start();
+        Access::midiOutput(handler) = static_cast<MidiService&>(bus).openOutput(
+            DeviceHelpers::indexOfName(bus.getAvailableOutputs(), "Torvix firmware upgrade"));
+        ASSERT_NE(Access::midiOutput(handler), nullptr);
+
+        image = test::makeImage(imageBlocks * BootloaderHelpers::blockSize);
+        imageFile = juce::File::createTempFile(".bin");
+        ASSERT_TRUE(imageFile.replaceWithData(image.getData(), image.getSize()));
+        handler.openProgram(imageFile);
+        wizard.updateProgress(3);
+    }
+
+    void makeRequest(Request request)
+    {
+        switch (request)
+        {
+        case Request::escape:
+            test::sendKeyPress(window->getWizard(), juce::KeyPress(juce::KeyPress::escapeKey));
+            break;
+        case Request::closeButton:
+            window->getPeer()->handleUserClosingWindow();
+            break;
+        case Request::systemQuit:
+            app->systemRequestedQuit();
+            break;
+        case Request::terminateSignal:
+            std::raise(SIGTERM);
+            break;
+        }
+    }
+
+    bool flashHoldsTheImage() const
+    {
+        const auto flash = controller->getFlash();
+        return flash.size() >= image.getSize() && memcmp(flash.data(), image.getData(), image.getSize()) == 0;
+    }
+
+    VirtualMidiBus bus;
+    std::unique_ptr<test::CountingQuitApp> app;
+    FirmwareUpgraderApp::MainWindow* window = nullptr;
+    std::unique_ptr<EmulatedController> controller;
+    juce::MemoryBlock image;
+    juce::File imageFile;
+};
+
+TEST_P(QuitDuringUpgrade, TheUploadEndsWholeAndTheProgramQuitsAfterTheResultBox)
+{
+    const auto& row = GetParam();
+    // Connect and erase come first; the writes are half done after half of the blocks.
+    const size_t packets = row.moment == Moment::midWrites ? 2 + imageBlocks / 2 : 2;
+    RequestAt request(*controller, packets, [this, &row] { makeRequest(row.request); });
+
+    int quitRequestsWhileTheBoxShowed = -1;
+    juce::String titleWhileTheBoxShowed;
+    ModalBoxAnswerer answerer(60000);
+    answerer.expect("Firmware Upgrade Success")
+        .run(
+            [&](const ModalBox&)
+            {
+                quitRequestsWhileTheBoxShowed = app->quitRequests;
+                titleWhileTheBoxShowed = window->getName();
+            })
+        .press("OK");
+
+    auto& wizard = window->getWizard();
+    Access::stepButton(wizard, 4).triggerClick();
+    // The whole upgrade runs inside the click, in the loop run here.
+    ASSERT_TRUE(test::pumpUntil([&] { return request.fired && !wizard.isUpgradeRunning(); }, 60000));
+    ASSERT_TRUE(answerer.waitUntilAllAnswered());
+
+    EXPECT_EQ(quitRequestsWhileTheBoxShowed, 0);
+    EXPECT_TRUE(titleWhileTheBoxShowed.endsWith(" - closes when the upgrade has finished"))
+        << titleWhileTheBoxShowed;
+    EXPECT_TRUE(flashHoldsTheImage());
+    EXPECT_TRUE(controller->hasCompletedReset());
+    EXPECT_EQ(Access::currentStep(wizard), -1);
+    EXPECT_EQ(app->quitRequests, 1);
+
+    // Back at the start, a request quits at once again.
+    app->systemRequestedQuit();
+    EXPECT_EQ(app->quitRequests, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, QuitDuringUpgrade,
+                         testing::Values(Row{"EscapeMidWrites", Request::escape, Moment::midWrites},
+                                         Row{"CloseButtonMidWrites", Request::closeButton, Moment::midWrites},
+                                         Row{"SystemQuitMidWrites", Request::systemQuit, Moment::midWrites},
+                                         Row{"SigtermMidWrites", Request::terminateSignal, Moment::midWrites},
+                                         Row{"EscapeDuringTheEraseWait", Request::escape, Moment::eraseWait}),
+                         [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
+
+} // namespace
+} // namespace torvix
