@@ -240,6 +240,19 @@ juce::String GuidedTour::takeVersion(juce::Component* box)
            " selected: Load";
 }
 
+void GuidedTour::programEnding()
+{
+    if (finished)
+        return;
+    finished = true;
+    stopTimer();
+
+    const auto stoppedAt = nextStep < steps.size() ? steps[nextStep].picture : juce::String("the summary");
+    say("Tour failed: the program was ended before the tour's summary, at step " +
+        juce::String(static_cast<int>(juce::jmin(nextStep, steps.size())) + 1) + " (" + stoppedAt +
+        "); the controller's flash was not checked");
+}
+
 //==================================================================================================
 void GuidedTour::timerCallback()
 {

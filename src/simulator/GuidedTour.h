@@ -29,6 +29,9 @@ public:
                std::function<void(int exitStatus)> onFinished, int deadlineMs = 120000);
     ~GuidedTour() override;
 
+    /** The program is ending: unless the tour has already ended, prints where it stopped as a failure. */
+    void programEnding();
+
 private:
     struct Step
     {

@@ -81,6 +81,8 @@ void SimulatorApplication::initialise(const juce::String& commandLine)
              options.tourFolder.findChildFiles(juce::File::findFiles, false, "[0-9][0-9]-*.png"))
             old.deleteFile();
 
+        // Any end before the tour has checked the flash is a failure.
+        setApplicationReturnValue(1);
         tour = std::make_unique<GuidedTour>(*this, *simulation, options.tourFolder,
                                             [this](int exitStatus)
                                             {
@@ -102,6 +104,8 @@ void SimulatorApplication::initialise(const juce::String& commandLine)
 
 void SimulatorApplication::shutdown()
 {
+    if (tour != nullptr)
+        tour->programEnding();
     tour = nullptr;
     FirmwareUpgraderApp::shutdown();
 }

@@ -23,6 +23,22 @@ torvix::test::ProgramRun runTour(const juce::File& folder)
     return torvix::test::runCommand(command);
 }
 
+/** Runs the tour and asks the program to end (SIGTERM) once the tour has printed this step's line; the
+    exit status is the program's own. */
+torvix::test::ProgramRun runTourEndedAt(const juce::File& folder, const juce::String& stepLine)
+{
+    const juce::TemporaryFile script(".sh"), output(".out");
+    const auto out = output.getFile().getFullPathName().quoted('\'');
+    script.getFile().replaceWithText(
+        environment + "timeout -k 10 150 '" + juce::String(TORVIX_SIMULATOR_BINARY) + "' --tour '" +
+            folder.getFullPathName() + "' >" + out + " 2>&1 &\n" + "pid=$!\n" +
+            "for i in $(seq 300); do grep -qF '" + stepLine + "' " + out + " && break; sleep 0.1; done\n" +
+            "kill -TERM $pid\nwait $pid\nstatus=$?\n" + "cat " + out + "\nexit $status\n",
+        false, false, "\n");
+
+    return torvix::test::runCommand("bash " + script.getFile().getFullPathName().quoted('\''));
+}
+
 // The whole upgrade, clicked through in the real program against its emulated controller and its own
 // firmware server, ends with the newest image in the controller's flash and a picture of every step.
 TEST(GuidedTourProgram, UpgradesTheEmulatedControllerAndPicturesEveryStep)
@@ -58,6 +74,21 @@ TEST(GuidedTourProgram, UpgradesTheEmulatedControllerAndPicturesEveryStep)
         EXPECT_GE(image.getHeight(), 300) << name;
     }
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), pictures.size()) << run.output;
+
+    folder.deleteRecursively();
+}
+
+// Ended before it has checked the flash, the tour fails and says where it stopped.
+TEST(GuidedTourProgram, EndedBeforeItsSummaryTheTourFails)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("torvix_tour_", {}, false);
+    const auto run = runTourEndedAt(folder, "[ 3/12]");
+
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_TRUE(run.output.contains("Tour failed: the program was ended before the tour's summary, at step "))
+        << run.output;
+    EXPECT_FALSE(run.output.contains("Tour passed")) << run.output;
 
     folder.deleteRecursively();
 }
