@@ -1,17 +1,21 @@
 #include "app/QuitSignalWatcher.h"
 
+#include <atomic>
+
 namespace torvix
 {
 
 namespace
 {
-volatile std::sig_atomic_t quitSignalled = 0;
+// The signal may land on any thread, so a lock-free atomic rather than a volatile flag.
+std::atomic<bool> quitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 #if JUCE_LINUX || JUCE_BSD
-// Runs on whatever thread the signal lands on: it only leaves a mark for the message thread.
+// Only leaves a mark for the message thread.
 void markQuitSignal(int)
 {
-    quitSignalled = 1;
+    quitSignalled = true;
 }
 #endif
 } // namespace
@@ -42,11 +46,8 @@ QuitSignalWatcher::~QuitSignalWatcher()
 
 void QuitSignalWatcher::timerCallback()
 {
-    if (quitSignalled == 0)
-        return;
-
-    quitSignalled = 0;
-    onQuitSignal();
+    if (quitSignalled.exchange(false))
+        onQuitSignal();
 }
 
 } // namespace torvix

@@ -82,7 +82,7 @@ TEST(GuidedTourProgram, UpgradesTheEmulatedControllerAndPicturesEveryStep)
 TEST(GuidedTourProgram, EndedBeforeItsSummaryTheTourFails)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("torvix_tour_", {}, false);
+                            .getNonexistentChildFile("torvix_ended_tour_", {}, false);
     const auto run = runTourEndedAt(folder, "[ 3/12]");
 
     EXPECT_EQ(run.exitStatus, 1) << run.output;
