@@ -47,13 +47,16 @@ EmulatedController::EmulatedController(VirtualMidiBus& midiBus, int product, Set
       normalName(settings.normalName.isNotEmpty() ? settings.normalName : defaultNameFor(product)),
       upgradeName(settings.upgradeName.isNotEmpty() ? settings.upgradeName : defaultUpgradeName()),
       restartDelayMs(std::max(0, settings.restartDelayMs)),
-      replyLatencyMs(std::max(0, settings.replyLatencyMs)), faults(settings.faults),
-      flash(static_cast<size_t>(flashSize), settings.initialFlashByte)
+      replyLatencyMs(std::max(0, settings.replyLatencyMs)), firmwareComplete(!settings.startInUpgradeMode),
+      faults(settings.faults), flash(static_cast<size_t>(flashSize), settings.initialFlashByte)
 {
     jassert(product == 157 || product == 158 || product == 171);
     const auto firmwareSize = std::min(settings.initialFirmware.size(), flash.size());
     std::copy_n(settings.initialFirmware.begin(), firmwareSize, flash.begin());
-    plugIn(normalName, Mode::normal);
+    if (firmwareComplete)
+        plugIn(normalName, Mode::normal);
+    else
+        plugIn(upgradeName, Mode::upgrade);
 }
 
 EmulatedController::~EmulatedController()
@@ -92,6 +95,37 @@ juce::String EmulatedController::defaultUpgradeName()
     return "Torvix firmware upgrade";
 }
 
+void EmulatedController::switchOffAndOn()
+{
+    bus.callAfter(0, guarded(
+                         [this]
+                         {
+                             powerOff(Mode::restarting);
+                             bootAfterDelay();
+                         }));
+}
+
+void EmulatedController::unplug()
+{
+    bus.callAfter(0, guarded([this] { powerOff(Mode::unplugged); }));
+}
+
+void EmulatedController::plugBackIn()
+{
+    bus.callAfter(0, guarded(
+                         [this]
+                         {
+                             if (getMode() != Mode::unplugged)
+                                 return;
+                             {
+                                 const std::scoped_lock lock(stateLock);
+                                 mode = Mode::restarting;
+                             }
+                             stateChanged.notify_all();
+                             bootAfterDelay();
+                         }));
+}
+
 void EmulatedController::setFaults(const EmulatorFaults& newFaults)
 {
     const std::scoped_lock lock(stateLock);
@@ -102,6 +136,12 @@ EmulatedController::Mode EmulatedController::getMode() const
 {
     const std::scoped_lock lock(stateLock);
     return mode;
+}
+
+EmulatedController::Status EmulatedController::getStatus() const
+{
+    const std::scoped_lock lock(stateLock);
+    return {mode, firmwareComplete, erased, nextBlock};
 }
 
 juce::String EmulatedController::getDeviceName() const
@@ -208,9 +248,40 @@ void EmulatedController::restartInto(Mode newMode)
 {
     restartingFromUpgrade = newMode == Mode::normal;
     pullOut(Mode::restarting);
-    bus.callAfter(
-        restartDelayMs,
-        guarded([this, newMode] { plugIn(newMode == Mode::upgrade ? upgradeName : normalName, newMode); }));
+    bus.callAfter(restartDelayMs, guarded(
+                                      [this, newMode, cycle = powerCycles]
+                                      {
+                                          if (cycle == powerCycles)
+                                              plugIn(newMode == Mode::upgrade ? upgradeName : normalName,
+                                                     newMode);
+                                      }));
+}
+
+void EmulatedController::powerOff(Mode newMode)
+{
+    ++powerCycles;
+    restartingFromUpgrade = false;
+    {
+        // Whatever the bootloader knew about an upload under way is lost with the power.
+        const std::scoped_lock lock(stateLock);
+        erased = false;
+        nextBlock = 0;
+    }
+    pullOut(newMode);
+}
+
+void EmulatedController::bootAfterDelay()
+{
+    bus.callAfter(restartDelayMs, guarded(
+                                      [this, cycle = powerCycles]
+                                      {
+                                          if (cycle != powerCycles)
+                                              return;
+                                          if (getStatus().firmwareComplete)
+                                              plugIn(normalName, Mode::normal);
+                                          else
+                                              plugIn(upgradeName, Mode::upgrade);
+                                      }));
 }
 
 void EmulatedController::handleNormalMessage(const juce::MidiMessage& message)
@@ -268,9 +339,10 @@ void EmulatedController::handlePacket(const std::vector<std::uint8_t>& packet, c
         {
             const std::scoped_lock lock(stateLock);
             std::fill(flash.begin(), flash.end(), std::uint8_t{0xFF});
+            firmwareComplete = false;
+            erased = true;
+            nextBlock = 0;
         }
-        erased = true;
-        nextBlock = 0;
         accept(packet);
         reply(command, current.noReplyToErase, current);
         return;
@@ -281,7 +353,7 @@ void EmulatedController::handlePacket(const std::vector<std::uint8_t>& packet, c
         const int block = parameter;
         if (block == current.unplugAtBlock)
         {
-            pullOut(Mode::unplugged);
+            powerOff(Mode::unplugged);
             return;
         }
         if (!erased)
@@ -303,18 +375,24 @@ void EmulatedController::handlePacket(const std::vector<std::uint8_t>& packet, c
             const std::scoped_lock lock(stateLock);
             std::copy_n(packet.begin() + dataOffset, blockSize,
                         flash.begin() + static_cast<std::ptrdiff_t>(block * blockSize));
+            ++nextBlock;
         }
-        ++nextBlock;
         accept(packet);
         reply(command, block == current.noReplyToBlock, current);
         return;
     }
 
     case resetCommand:
+    {
+        {
+            const std::scoped_lock lock(stateLock);
+            firmwareComplete = true;
+        }
         accept(packet);
         // The controller answers before it restarts, as a real one must for the reply to get out.
         reply(command, current.noReplyToReset, current, [this] { restartInto(Mode::normal); });
         return;
+    }
 
     default:
         jassertfalse; // the decoder lets no other command through

@@ -17,6 +17,11 @@ namespace torvix
     for its own product makes it unplug and, after the restart delay, come back as the upgrade device.
     Anything else is ignored.
 
+    Power: switching it off and on (or unplugging and plugging it back) brings back the normal device
+    when its firmware is complete, and the upgrade device when it is not: from an accepted erase until
+    the reset that ends an upload, or from the start when it is built stuck in upgrade mode. That is how
+    a controller whose upload was interrupted comes back.
+
     Upgrade mode: packets arrive as Note On nibbles (see BootloaderFrameDecoder). Every accepted packet
     gets exactly one reply, 0x9F, command byte, 0x00, after the reply latency. Connect is always accepted;
     erase with parameter 0x70 fills the flash with 0xFF; write blocks are accepted only after an erase and
@@ -35,7 +40,7 @@ public:
         normal,     ///< the ordinary device is plugged in
         restarting, ///< between devices, during the restart delay
         upgrade,    ///< the upgrade device is plugged in
-        unplugged   ///< pulled out by a fault; stays away
+        unplugged   ///< pulled out (by hand or by a fault); stays away until plugged back
     };
 
     enum class Rejection
@@ -63,7 +68,17 @@ public:
         int replyLatencyMs = 0;                    ///< 0: the reply goes out at once
         std::uint8_t initialFlashByte = 0x00;      ///< the flash content before any erase...
         std::vector<std::uint8_t> initialFirmware; ///< ...with this at address 0
+        bool startInUpgradeMode = false;           ///< firmware incomplete: only the upgrade device comes up
         EmulatorFaults faults;
+    };
+
+    /** What a window showing the controller needs, taken at one moment. */
+    struct Status
+    {
+        Mode mode = Mode::normal;
+        bool firmwareComplete = true; ///< what a power cycle would bring back: normal device or upgrade
+        bool erased = false;          ///< an erase was accepted since the upgrade device came up
+        int blocksWritten = 0;        ///< write blocks accepted since that erase
     };
 
     static constexpr int flashSize = 0x10000;
@@ -81,11 +96,20 @@ public:
     static juce::String defaultNameFor(int productId);
     static juce::String defaultUpgradeName();
 
+    /** Pulls the device out at once and, after the restart delay, plugs in the device the firmware
+        allows. Any restart under way is dropped. */
+    void switchOffAndOn();
+    /** Pulls the device out; it stays away until plugBackIn. */
+    void unplug();
+    /** After the restart delay, plugs in the device the firmware allows; nothing unless unplugged. */
+    void plugBackIn();
+
     /** Replaces the faults; takes effect from the next packet. */
     void setFaults(const EmulatorFaults& faults);
 
     int getProductId() const { return productId; }
     Mode getMode() const;
+    Status getStatus() const;
     /** The name of the device plugged in now, empty when none is. */
     juce::String getDeviceName() const;
     std::vector<AcceptedPacket> getAcceptedPackets() const;
@@ -110,6 +134,8 @@ private:
     void plugIn(const juce::String& name, Mode mode);
     void pullOut(Mode mode);
     void restartInto(Mode mode);
+    void powerOff(Mode mode);
+    void bootAfterDelay();
     void handleNormalMessage(const juce::MidiMessage& message);
     void handleUpgradeMessage(const juce::MidiMessage& message);
     void handlePacket(const std::vector<std::uint8_t>& packet, const EmulatorFaults& faults);
@@ -130,14 +156,16 @@ private:
 
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
     BootloaderFrameDecoder decoder;
-    bool erased = false;
-    int nextBlock = 0;
     bool restartingFromUpgrade = false;
+    int powerCycles = 0; // a restart scheduled before the latest power change is stale
 
     mutable std::mutex stateLock;
     mutable std::condition_variable stateChanged;
     std::shared_ptr<VirtualMidiBus::Device> device;
     Mode mode = Mode::normal;
+    bool firmwareComplete = true;
+    bool erased = false;
+    int nextBlock = 0;
     EmulatorFaults faults;
     std::vector<AcceptedPacket> accepted;
     std::vector<Rejection> rejections;

@@ -524,3 +524,107 @@ TEST_F(EmulatedControllerSession, LateReplyArrivesAfterTheExtraLatency)
         }
     }
 }
+
+//==================================================================================================
+// Switching off and on brings back what the firmware allows: a controller whose upload was cut short
+// comes back in upgrade mode only, and has forgotten the erase and the blocks it had.
+TEST_F(EmulatedControllerSession, PowerCycleBringsBackTheDeviceTheFirmwareAllows)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        juce::String comesBackAs;
+    };
+    const std::vector<Case> cases = {
+        {"nothing written", [] {}, "Trellan-M Olvex"},
+        {"cut short after two blocks",
+         [this]
+         {
+             exchange(erasePacket);
+             exchange(writePacket(0, blockData(1)));
+             exchange(writePacket(1, blockData(2)));
+             EXPECT_EQ(controller->getStatus().blocksWritten, 2);
+         },
+         upgradeDeviceName},
+        {"upload ended by its reset",
+         [this]
+         {
+             exchange(erasePacket);
+             exchange(writePacket(0, blockData(1)));
+             exchange(resetPacket);
+             ASSERT_TRUE(controller->waitForMode(Mode::normal, 5000));
+         },
+         "Trellan-M Olvex"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host = nullptr;
+        controller = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startInUpgradeMode());
+        c.before();
+        host = nullptr;
+
+        controller->switchOffAndOn();
+        bus.waitUntilIdle(); // switched off; it comes back after the restart delay
+        ASSERT_TRUE(controller->waitForDevice(c.comesBackAs, 5000));
+        EXPECT_EQ(bus.getInputNames(), juce::StringArray(c.comesBackAs));
+
+        const auto status = controller->getStatus();
+        EXPECT_FALSE(status.erased);
+        EXPECT_EQ(status.blocksWritten, 0);
+        EXPECT_EQ(status.firmwareComplete, c.comesBackAs != upgradeDeviceName);
+    }
+}
+
+TEST(EmulatedController, StuckInUpgradeModeFromTheStartUntilAnUploadCompletes)
+{
+    VirtualMidiBus stuckBus;
+    EmulatedController::Settings settings;
+    settings.restartDelayMs = 5;
+    settings.startInUpgradeMode = true;
+    EmulatedController stuck(stuckBus, 171, settings);
+    EXPECT_EQ(stuckBus.getInputNames(), juce::StringArray(upgradeDeviceName));
+    EXPECT_FALSE(stuck.getStatus().firmwareComplete);
+
+    {
+        HostSide side(stuckBus, upgradeDeviceName);
+        ASSERT_TRUE(side.isOpen());
+        side.sendPacket(writePacket(0, blockData(1)));
+        stuckBus.waitUntilIdle();
+        EXPECT_EQ(stuck.getRejections(), std::vector<Rejection>{Rejection::writeBeforeErase});
+    }
+
+    stuck.switchOffAndOn();
+    stuckBus.waitUntilIdle();
+    ASSERT_TRUE(stuck.waitForMode(Mode::upgrade, 5000));
+
+    HostSide side(stuckBus, upgradeDeviceName);
+    for (const auto& packet : {erasePacket, writePacket(0, blockData(1)), resetPacket})
+        side.sendPacket(packet);
+    ASSERT_TRUE(stuck.waitForDevice("Trellan-X Olvex V2", 5000));
+    EXPECT_TRUE(stuck.getStatus().firmwareComplete);
+}
+
+TEST(EmulatedController, UnpluggedStaysAwayUntilPluggedBackEvenWithARestartPending)
+{
+    VirtualMidiBus bus;
+    EmulatedController::Settings settings;
+    settings.restartDelayMs = 200;
+    EmulatedController controller(bus, 157, settings);
+
+    HostSide(bus, "Trellan-M Olvex").send(requestFor117());
+    bus.waitUntilIdle(); // the restart is under way
+    controller.unplug();
+    ASSERT_TRUE(controller.waitForMode(Mode::unplugged, 5000));
+    juce::Thread::sleep(400);
+    bus.waitUntilIdle();
+    EXPECT_EQ(controller.getMode(), Mode::unplugged);
+    EXPECT_TRUE(bus.getInputNames().isEmpty());
+
+    controller.plugBackIn();
+    ASSERT_TRUE(controller.waitForDevice("Trellan-M Olvex", 5000));
+    EXPECT_EQ(controller.getMode(), Mode::normal);
+}
