@@ -108,6 +108,14 @@ void FirmwareUpgradeComponent::doErase()
     if (output == nullptr)
         return;
 
+    // Reached in test mode only: the controller is already in upgrade mode, and its bootloader is fed
+    // nothing that is not one of its own packets.
+    if (UpgradeHelpers::isUpgradePortName(deviceName))
+    {
+        updateProgress(1);
+        return;
+    }
+
     output->sendMessageNow(makeUpgradeModeRequest(deviceProductId));
     updateProgress(1);
 

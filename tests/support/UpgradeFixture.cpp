@@ -34,10 +34,10 @@ void UpgradeFixture::TearDown()
         folder.deleteRecursively();
 }
 
-void UpgradeFixture::makeWizard(int productId)
+void UpgradeFixture::makeWizard(int productId, WizardSettings settings)
 {
     window.clearContentComponent();
-    wizard = std::make_unique<FirmwareUpgradeComponent>(productId, true, bus);
+    wizard = std::make_unique<FirmwareUpgradeComponent>(productId, true, bus, std::move(settings));
     window.setContentNonOwned(wizard.get(), true);
 }
 

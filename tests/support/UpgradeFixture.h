@@ -26,8 +26,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Replaces the wizard with a new one, built with this product id, in the same window. */
-    void makeWizard(int productId = 2000);
+    /** Replaces the wizard with a new one, built with this product id and settings, in the same window. */
+    void makeWizard(int productId = 2000, WizardSettings settings = {});
 
     /** Plugs in an emulated controller. Unless the settings say otherwise it restarts quickly, so that the
         upgrade device is there long before Erase returns. */

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace torvix
@@ -162,6 +163,29 @@ TEST_F(StepController, ConnectWithoutAnyInputWaitsFiveTimesThenOffersAnEmptyList
 }
 
 //==============================================================================
+// In test mode the upgrade device itself can be connected: its bootloader must not be fed the request.
+TEST_F(StepController, EraseOnTheUpgradeDeviceSendsNothingAndMovesOn)
+{
+    makeWizard(171);
+    bTest = true;
+    std::atomic<int> received{0};
+    plug(upgradeDeviceName, true, true, [&received](const juce::MidiMessage&) { ++received; });
+    {
+        ModalBoxAnswerer answerer;
+        chooseDevice(answerer, upgradeDeviceName);
+        clickStep(0);
+    }
+    ASSERT_EQ(Access::currentStep(*wizard), 0);
+
+    ModalBoxAnswerer noBoxes;
+    clickStep(1);
+    bus.waitUntilIdle();
+    EXPECT_EQ(received, 0) << "something was sent to the bootloader";
+    EXPECT_TRUE(noBoxes.seen().empty());
+    expectStep(1, afterErase);
+    wizard.reset(); // its farewell reset packet goes to the device, which is gone with the test
+}
+
 TEST_F(StepController, EraseWithTheDeviceGoneDoesNothingVisible)
 {
     auto& emulator = plugController();
