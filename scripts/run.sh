@@ -6,7 +6,11 @@
 #                                    without one: the guided tour on a virtual display
 #   scripts/run.sh --tour [folder]   the guided tour, also with a display; pictures into the folder
 #                                    (default: tour/ in the build directory)
+#   scripts/run.sh --recovery-tour [folder]
+#                                    the guided tour of the way back for a controller stuck in
+#                                    upgrade mode (default folder: recovery-tour/ in the build directory)
 #   scripts/run.sh --model 157       another emulated controller: 157, 158 or 171 (the default)
+#   scripts/run.sh --stuck           the controller starts as after an interrupted upgrade
 #   BUILD_DIR=/somewhere scripts/run.sh
 #
 # Other arguments go to CMake unchanged. The tour's exit status is 0 only when the emulated
@@ -16,17 +20,22 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-"$root/build"}
 
 tour=no
+tour_option=--tour
 tour_folder=
 simulator_args=()
 cmake_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
-    --tour)
+    --tour | --recovery-tour)
         tour=yes
+        tour_option=$1
         if [ $# -gt 1 ] && [[ "$2" != -* ]]; then
             tour_folder=$2
             shift
         fi
+        ;;
+    --stuck)
+        simulator_args+=(--stuck)
         ;;
     --model)
         [ $# -gt 1 ] || { echo "run.sh: --model needs 157, 158 or 171" >&2; exit 2; }
@@ -57,7 +66,7 @@ if [ "$tour" = no ] && display_reachable; then
     exec "$simulator" ${simulator_args[@]+"${simulator_args[@]}"}
 fi
 
-tour_folder=${tour_folder:-"$build_dir/tour"}
+tour_folder=${tour_folder:-"$build_dir/${tour_option#--}"}
 mkdir -p "$tour_folder"
 tour_folder=$(cd "$tour_folder" && pwd)
 
@@ -72,7 +81,7 @@ else
 fi
 
 status=0
-"$simulator" ${simulator_args[@]+"${simulator_args[@]}"} --tour "$tour_folder" || status=$?
+"$simulator" ${simulator_args[@]+"${simulator_args[@]}"} "$tour_option" "$tour_folder" || status=$?
 echo
 echo "Pictures of the tour: $tour_folder"
 exit "$status"

@@ -2,6 +2,7 @@
 
 #include "simulator/LoopbackHttpServer.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -16,6 +17,7 @@ struct FirmwareServer::Impl
     // Written before the server starts and only read afterwards, so the answering threads need no lock.
     std::string catalogue;
     std::map<std::string, std::string> images; // "/path" -> bytes
+    std::atomic<size_t> lastImageSize{0};
 };
 
 FirmwareServer::FirmwareServer(const SampleFirmware& firmware) : impl(std::make_unique<Impl>())
@@ -38,6 +40,7 @@ FirmwareServer::FirmwareServer(const SampleFirmware& firmware) : impl(std::make_
                {
                    if (const auto image = impl->images.find(request.path); image != impl->images.end())
                    {
+                       impl->lastImageSize = image->second.size();
                        response.set_content(image->second, "application/octet-stream");
                        return;
                    }
@@ -58,6 +61,11 @@ bool FirmwareServer::isRunning() const
 juce::String FirmwareServer::getBaseUrl() const
 {
     return impl->loopback->getBaseUrl();
+}
+
+size_t FirmwareServer::getLastImageSize() const
+{
+    return impl->lastImageSize;
 }
 
 } // namespace torvix

@@ -26,6 +26,9 @@ public:
     /** "http://127.0.0.1:<port>/", the base URL the wizard takes. */
     juce::String getBaseUrl() const;
 
+    /** The size of the image served last, 0 before any; callable from any thread. */
+    size_t getLastImageSize() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

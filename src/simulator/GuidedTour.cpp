@@ -1,8 +1,8 @@
 #include "simulator/GuidedTour.h"
 
 #include "simulator/TourPictures.h"
+#include "simulator/TourWidgets.h"
 #include "sources/ProductModels.h"
-#include "wizard/UpgradeHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 namespace torvix
 {
 
+using namespace TourWidgets;
+
 namespace
 {
 constexpr int tickMs = 50;
@@ -18,72 +20,10 @@ constexpr int watchdogGraceMs = 30000;
 constexpr int blockSize = EmulatedController::blockSize;
 constexpr std::uint8_t writeCommand = 0x01;
 
-const juce::String warningTitle{"Trellan-M&X Olvex Upgrader About To Start"};
-const juce::String deviceDialogTitle{"Choose Your Torvix Device"};
-const juce::String versionDialogTitle{"Firmware Version"};
-const juce::String successTitle{"Firmware Upgrade Success"};
-const juce::String upgradePhrase{UpgradeHelpers::upgradePortPhrase};
-
 void say(const juce::String& line)
 {
     std::fputs((line + "\n").toRawUTF8(), stdout);
     std::fflush(stdout);
-}
-
-juce::String quoted(const juce::String& text)
-{
-    return "\"" + text.replace("\n", " ").trim() + "\"";
-}
-
-template <typename Type> Type* findChild(juce::Component& root, const std::function<bool(Type&)>& wanted)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*>(child);
-            typed != nullptr && child->isVisible() && wanted(*typed))
-            return typed;
-        if (auto* found = findChild<Type>(*child, wanted))
-            return found;
-    }
-    return nullptr;
-}
-
-juce::TextButton* findButton(juce::Component& root, const juce::String& caption)
-{
-    return findChild<juce::TextButton>(root, [&caption](juce::TextButton& button)
-                                       { return button.getButtonText() == caption; });
-}
-
-juce::ComboBox* findComboBox(juce::Component* box)
-{
-    if (box == nullptr)
-        return nullptr;
-    return findChild<juce::ComboBox>(*box, [](juce::ComboBox&) { return true; });
-}
-
-int listedItems(juce::Component* box)
-{
-    auto* list = findComboBox(box);
-    return list != nullptr ? list->getNumItems() : 0;
-}
-
-int indexOfUpgradePort(juce::Component* box)
-{
-    for (int i = 0; i < listedItems(box); ++i)
-        if (findComboBox(box)->getItemText(i).contains(upgradePhrase))
-            return i;
-    return -1;
-}
-
-// An alert window keeps no getter for its message; its accessible description is title + ". " + message.
-juce::String messageOf(juce::Component& box)
-{
-    auto* alert = dynamic_cast<juce::AlertWindow*>(&box);
-    if (alert == nullptr)
-        return {};
-    const auto description = alert->getDescription();
-    const auto prefix = alert->getName() + ". ";
-    return description.startsWith(prefix) ? description.substring(prefix.length()) : description;
 }
 
 juce::String seconds(double milliseconds)
@@ -117,15 +57,19 @@ void GuidedTour::Watchdog::run()
 
 //==================================================================================================
 GuidedTour::GuidedTour(FirmwareUpgraderApp& application, Simulation& sim, const juce::File& folder,
-                       std::function<void(int)> finishedCallback, int deadline)
-    : app(application), simulation(sim), pictureFolder(folder), onFinished(std::move(finishedCallback)),
-      deadlineMs(deadline), startMs(juce::Time::getMillisecondCounterHiRes()),
-      watchdog(deadline + watchdogGraceMs)
+                       Route tourRoute, std::function<void(int)> finishedCallback, int deadline)
+    : app(application), simulation(sim), pictureFolder(folder), route(tourRoute),
+      onFinished(std::move(finishedCallback)), deadlineMs(deadline),
+      startMs(juce::Time::getMillisecondCounterHiRes()), watchdog(deadline + watchdogGraceMs)
 {
-    addSteps();
+    if (route == Route::recovery)
+        addRecoverySteps();
+    else
+        addUpgradeSteps();
 
     const auto productId = simulation.getController().getProductId();
-    say("Guided tour: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
+    say(juce::String(route == Route::recovery ? "Guided recovery tour: " : "Guided tour: ") +
+        ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
         ") on a virtual MIDI bus, firmware server at " + simulation.getServer().getBaseUrl());
     say("Pictures go to " + pictureFolder.getFullPathName());
 
@@ -137,107 +81,9 @@ GuidedTour::~GuidedTour()
     stopTimer();
 }
 
-void GuidedTour::addSteps()
+void GuidedTour::setControllerWindow(juce::Component* window)
 {
-    using Box = juce::Component*;
-    const auto always = [](Box) { return true; };
-    const auto text = [](const char* line) { return [line](Box) { return juce::String(line); }; };
-    const auto enabled = [this](const char* caption)
-    { return [this, caption](Box) { return isEnabled(caption); }; };
-    const auto click = [this](const char* caption)
-    { return [this, caption](Box) { clickWizardButton(caption); }; };
-    const auto pressing = [this](const char* caption)
-    { return [this, caption](Box box) { press(box, caption); }; };
-    const auto window = [](const char* picture, auto isReady, auto prepare, auto act)
-    { return Step{picture, {}, false, isReady, prepare, act}; };
-    const auto box = [](const char* picture, const juce::String& title, auto isReady, auto prepare, auto act)
-    { return Step{picture, title, false, isReady, prepare, act}; };
-
-    steps.push_back(box("01-warning", warningTitle, always, text("Start-up warning: OK"), pressing("OK")));
-    steps.push_back(window("02-connect", enabled("Connect"), text("Main window, nothing done yet: Connect"),
-                           click("Connect")));
-    steps.push_back(box(
-        "03-choose-device", deviceDialogTitle, [](Box b) { return listedItems(b) > 0; },
-        [this](Box b) { return checkControllerIsFirst(b); }, pressing("Connect")));
-    steps.push_back(window(
-        "04-erase", enabled("Erase"),
-        [this](Box) { return "Recognised, window title " + quoted(getShownWindow()->getName()) + ": Erase"; },
-        click("Erase")));
-    steps.push_back(window(
-        "05-activate", [this](Box) { return isEnabled("Activate") && upgradeDeviceIsBack(); },
-        text("Controller back as \"Torvix firmware upgrade\": Activate"), click("Activate")));
-    steps.push_back(box(
-        "06-choose-upgrade-port", deviceDialogTitle, [](Box b) { return indexOfUpgradePort(b) >= 0; },
-        [this](Box b) { return pickUpgradePort(b); }, pressing("Connect")));
-    steps.push_back(window("07-select-version", enabled("Select Version"),
-                           text("Upgrade-mode ports open: Select Version"), click("Select Version")));
-    steps.push_back(box(
-        "08-firmware-version", versionDialogTitle,
-        [](Box b) { return findComboBox(b) != nullptr && findComboBox(b)->getSelectedId() != 0; },
-        [this](Box b) { return takeVersion(b); }, pressing("Load")));
-    steps.push_back(window(
-        "09-upgrade", enabled("Upgrade"),
-        [this](Box)
-        {
-            return "Image downloaded and checked (" + juce::String(chosenEntry->image.getSize()) +
-                   " bytes): Upgrade";
-        },
-        click("Upgrade")));
-
-    // Only a picture, halfway through; passed over if the upload is already done.
-    auto installing = window(
-        "10-installing", [this](Box) { return writtenBlocks() >= imageBlocks() / 2; },
-        [this](Box) {
-            return "Installing, block " + juce::String(writtenBlocks()) + " of " +
-                   juce::String(imageBlocks());
-        },
-        nullptr);
-    installing.optional = true;
-    steps.push_back(installing);
-
-    steps.push_back(box(
-        "11-success", successTitle, always,
-        [](Box b) { return "Success box " + quoted(messageOf(*b)) + ": OK"; }, pressing("OK")));
-    steps.push_back(window(
-        "12-finished", [this](Box) { return isEnabled("Connect") && !isEnabled("Erase"); },
-        text("Wizard back at its start"), nullptr));
-}
-
-juce::String GuidedTour::checkControllerIsFirst(juce::Component* box)
-{
-    const auto first = findComboBox(box)->getItemText(0);
-    const auto controller = simulation.getController().getDeviceName();
-    if (first != controller)
-        fail("the device dialog lists " + quoted(first) + " first, not the controller " + quoted(controller));
-    return "Device dialog, " + quoted(findComboBox(box)->getText()) + " selected: Connect";
-}
-
-bool GuidedTour::upgradeDeviceIsBack()
-{
-    // A user waits for the controller to come back before going on; so does the tour.
-    if (simulation.getBus().getInputNames().joinIntoString("\n").contains(upgradePhrase))
-        return true;
-    if (!std::exchange(toldAboutRestart, true))
-        say("        the controller restarts in firmware upgrade mode...");
-    return false;
-}
-
-juce::String GuidedTour::pickUpgradePort(juce::Component* box)
-{
-    auto* list = findComboBox(box);
-    list->setSelectedItemIndex(indexOfUpgradePort(box), juce::sendNotificationSync);
-    return "Device dialog, " + quoted(list->getText()) + " selected: Connect";
-}
-
-juce::String GuidedTour::takeVersion(juce::Component* box)
-{
-    auto* list = findComboBox(box);
-    const auto label = list->getText();
-    chosenEntry = simulation.getFirmware().findByLabel(simulation.getController().getProductId(), label);
-    if (chosenEntry == nullptr)
-        fail("the version dialog offers " + quoted(label) + ", which the server does not serve");
-    return "Version dialog, " + juce::String(list->getNumItems()) + " versions, " + quoted(label) +
-           " selected: Load";
+    controllerWindow = window;
 }
 
 void GuidedTour::programEnding()
@@ -289,7 +135,8 @@ void GuidedTour::timerCallback()
             return;
         }
 
-        if (!step.isReady(box))
+        // A picture waits for the progress bar to reach its value; the one taken mid-upload cannot.
+        if (!step.isReady(box) || (!step.optional && !progressBarSettled()))
             return;
 
         runStep(step, box);
@@ -361,6 +208,9 @@ void GuidedTour::finishTour()
     say("  Model:         " + ProductHelpers::displayNameFor(productId) + " (product " +
         juce::String(productId) + ", MIDI device " + quoted(EmulatedController::defaultNameFor(productId)) +
         ")");
+    if (route == Route::recovery)
+        say("  Started:       in firmware upgrade mode only, flash erased; now " +
+            quoted(simulation.getController().getDeviceName()));
     say("  Version:       " + chosenEntry->name + " v" + chosenEntry->version + " (" + chosenEntry->path +
         ", sha256 " + chosenEntry->sha256.substring(0, 16) + "...)");
     say("  Bytes written: " + juce::String(size) + " (" + juce::String(imageBlocks()) + " blocks of " +
@@ -405,12 +255,18 @@ juce::String GuidedTour::checkFlash() const
 bool GuidedTour::savePicture(const juce::String& name, juce::Component* box)
 {
     auto* window = getShownWindow();
+    juce::Image windows;
+    if (window != nullptr)
+        windows = TourPictureHelpers::pictureOf(*window);
+    if (window != nullptr && route == Route::recovery && controllerWindow != nullptr)
+        windows =
+            TourPictureHelpers::besideEachOther(windows, TourPictureHelpers::pictureOf(*controllerWindow));
+
     juce::Image picture;
     if (box == nullptr)
-        picture = window != nullptr ? TourPictureHelpers::pictureOf(*window) : juce::Image();
+        picture = windows;
     else if (window != nullptr)
-        picture = TourPictureHelpers::boxOverWindow(TourPictureHelpers::pictureOf(*window),
-                                                    TourPictureHelpers::pictureOf(*box));
+        picture = TourPictureHelpers::boxOverWindow(windows, TourPictureHelpers::pictureOf(*box));
     else
         picture = TourPictureHelpers::boxAlone(TourPictureHelpers::pictureOf(*box));
 
@@ -466,6 +322,21 @@ bool GuidedTour::press(juce::Component* box, const juce::String& caption)
     fail("the box " + quoted(box != nullptr ? box->getName() : juce::String()) + " has no button " +
          quoted(caption));
     return false;
+}
+
+bool GuidedTour::progressBarSettled()
+{
+    auto* window = getShownWindow();
+    auto* bar = window != nullptr ? findProgressBar(*window) : nullptr;
+    if (bar == nullptr)
+        return true;
+
+    // The bar moves towards a new value over a few hundred milliseconds; it has arrived when two looks
+    // a tick apart see the same pixels.
+    auto now = bar->createComponentSnapshot(bar->getLocalBounds(), false, 1.0f);
+    const auto settled = TourPictureHelpers::samePixels(now, lastBarPicture);
+    lastBarPicture = std::move(now);
+    return settled;
 }
 
 int GuidedTour::imageBlocks() const

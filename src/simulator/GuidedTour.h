@@ -16,18 +16,33 @@ namespace torvix
     it answers the start-up warning, Connect (the emulated controller's device), Erase, Activate (the
     firmware-upgrade port), Select Version (the preselected, newest version), Upgrade and the success box.
 
-    Each step prints one line on stdout and saves NN-name.png into the picture folder. At the end the
-    controller's flash is compared with the served image and a summary is printed; onFinished gets 0
-    when the flash holds the image, 1 otherwise (an unexpected box, the deadline, a wrong flash).
+    The recovery route starts from a controller stuck in upgrade mode: it switches the controller off and
+    on in its window, sees it come back in upgrade mode only, turns on test mode with the model picked by
+    hand, and goes through the same steps on the firmware-upgrade port. Its pictures show the controller's
+    window beside the wizard.
+
+    Each step prints one line on stdout and saves NN-name.png into the picture folder, once the progress
+    bar shows its value. At the end the controller's flash is compared with the served image and a
+    summary is printed; onFinished gets 0 when the flash holds the image, 1 otherwise (an unexpected box,
+    the deadline, a wrong flash).
 
     Create it before the application's initialise: the start-up warning is shown from there.
 */
 class GuidedTour : private juce::Timer
 {
 public:
-    GuidedTour(FirmwareUpgraderApp& app, Simulation& simulation, const juce::File& pictureFolder,
+    enum class Route
+    {
+        upgrade,
+        recovery
+    };
+
+    GuidedTour(FirmwareUpgraderApp& app, Simulation& simulation, const juce::File& pictureFolder, Route route,
                std::function<void(int exitStatus)> onFinished, int deadlineMs = 120000);
     ~GuidedTour() override;
+
+    /** The window standing for the controller, once it is shown; the recovery route needs it. */
+    void setControllerWindow(juce::Component* window);
 
     /** The program is ending: unless the tour has already ended, prints where it stopped as a failure. */
     void programEnding();
@@ -64,11 +79,22 @@ private:
     juce::String checkFlash() const;
     bool savePicture(const juce::String& name, juce::Component* box);
 
-    void addSteps();
+    // The routes, in GuidedTourSteps.cpp.
+    void addUpgradeSteps();
+    void addRecoverySteps();
+    void addStepsFromSelectVersion(int firstNumber);
     juce::String checkControllerIsFirst(juce::Component* box);
     bool upgradeDeviceIsBack();
+    bool cameBackAfterPowerCycle();
+    bool upgraderHasKeyboardFocus();
     juce::String pickUpgradePort(juce::Component* box);
     juce::String takeVersion(juce::Component* box);
+    void pressTestModeKey();
+    juce::String productChoiceFor() const;
+    bool clickControllerButton(const juce::String& caption);
+    juce::String controllerState() const;
+    bool progressBarSettled();
+
     juce::DocumentWindow* getShownWindow() const;
     juce::TextButton* wizardButton(const juce::String& caption) const;
     bool isEnabled(const juce::String& caption) const;
@@ -80,6 +106,7 @@ private:
     FirmwareUpgraderApp& app;
     Simulation& simulation;
     const juce::File pictureFolder;
+    const Route route;
     const std::function<void(int)> onFinished;
     const int deadlineMs;
     const double startMs;
@@ -90,6 +117,9 @@ private:
     juce::StringArray pictures;
     const SampleFirmware::Entry* chosenEntry = nullptr;
     bool toldAboutRestart = false;
+    bool sawPowerCycle = false;
+    juce::Component::SafePointer<juce::Component> controllerWindow;
+    juce::Image lastBarPicture;
     bool finished = false;
 
     Watchdog watchdog;

@@ -1,5 +1,6 @@
 #include "simulator/Simulation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace torvix
@@ -24,7 +25,8 @@ void keepLoopbackAwayFromProxies()
 }
 } // namespace
 
-Simulation::Simulation(int productId) : controller(bus, productId, controllerSettingsFor(productId, firmware))
+Simulation::Simulation(int productId, bool stuck)
+    : controller(bus, productId, controllerSettingsFor(productId, firmware, stuck))
 {
     keepLoopbackAwayFromProxies();
 }
@@ -36,7 +38,8 @@ bool Simulation::isSupportedModel(int productId)
     return productId == 157 || productId == 158 || productId == 171;
 }
 
-EmulatedController::Settings Simulation::controllerSettingsFor(int productId, const SampleFirmware& firmware)
+EmulatedController::Settings Simulation::controllerSettingsFor(int productId, const SampleFirmware& firmware,
+                                                               bool stuck)
 {
     EmulatedController::Settings settings;
     settings.restartDelayMs = restartDelayMs;
@@ -46,6 +49,9 @@ EmulatedController::Settings Simulation::controllerSettingsFor(int productId, co
 
     // The controller comes with the oldest version installed, as if it had never been upgraded.
     settings.initialFlashByte = 0xFF;
+    settings.startInUpgradeMode = stuck;
+    if (stuck)
+        return settings;
     if (const auto available = firmware.entriesFor(productId); !available.empty())
     {
         const auto& oldest = available.back()->image;
@@ -60,6 +66,58 @@ WizardSettings Simulation::getWizardSettings() const
     WizardSettings settings;
     settings.firmwareServerBaseUrl = server.getBaseUrl();
     return settings;
+}
+
+juce::String Simulation::installedVersion() const
+{
+    const auto flash = controller.getFlash();
+    for (const auto* entry : firmware.entriesFor(controller.getProductId()))
+    {
+        const auto* image = static_cast<const std::uint8_t*>(entry->image.getData());
+        const auto size = entry->image.getSize();
+        if (size <= flash.size() && std::equal(image, image + size, flash.begin()) &&
+            std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(size), flash.end(),
+                        [](auto byte) { return byte == 0xFF; }))
+            return "v" + entry->version;
+    }
+    return {};
+}
+
+juce::String Simulation::describeController() const
+{
+    using Mode = EmulatedController::Mode;
+    const auto status = controller.getStatus();
+    const auto device = controller.getDeviceName();
+    const auto deviceLine =
+        "MIDI device: " + (device.isNotEmpty() ? "\"" + device + "\"" : juce::String("none"));
+
+    switch (status.mode)
+    {
+    case Mode::normal:
+    {
+        const auto version = installedVersion();
+        return "Normal firmware " + (version.isNotEmpty() ? version : juce::String("(from a file)")) + "\n" +
+               deviceLine;
+    }
+    case Mode::restarting:
+        return "Restarting...\n" + deviceLine;
+    case Mode::unplugged:
+        return "Unplugged\n" + deviceLine;
+    case Mode::upgrade:
+        break;
+    }
+
+    if (!status.erased)
+        return juce::String(status.firmwareComplete ? "Upgrade mode" : "Upgrade mode, firmware incomplete") +
+               "\n" + deviceLine;
+    if (status.blocksWritten == 0)
+        return "Upgrade mode, erased\n" + deviceLine;
+
+    const auto blocks = static_cast<int>((server.getLastImageSize() + EmulatedController::blockSize - 1) /
+                                         EmulatedController::blockSize);
+    return "Upgrade mode, writing block " + juce::String(status.blocksWritten) +
+           (blocks >= status.blocksWritten ? " of " + juce::String(blocks) : juce::String()) + "\n" +
+           deviceLine;
 }
 
 } // namespace torvix

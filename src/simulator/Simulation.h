@@ -13,19 +13,20 @@ namespace torvix
 
     The controller takes about the times a real one does: a couple of seconds to restart into upgrade
     mode, about a second to erase, a few milliseconds per block. It starts with the oldest sample version
-    of its model in its flash.
+    of its model in its flash or, stuck, as after an interrupted upgrade: flash erased, upgrade mode only.
 */
 class Simulation
 {
 public:
     /** productId: 157, 158 or 171. */
-    explicit Simulation(int productId);
+    explicit Simulation(int productId, bool stuck = false);
     ~Simulation();
 
     static bool isSupportedModel(int productId);
 
     /** The controller's timing and starting flash for a model. */
-    static EmulatedController::Settings controllerSettingsFor(int productId, const SampleFirmware& firmware);
+    static EmulatedController::Settings controllerSettingsFor(int productId, const SampleFirmware& firmware,
+                                                              bool stuck = false);
 
     VirtualMidiBus& getBus() { return bus; }
     EmulatedController& getController() { return controller; }
@@ -34,6 +35,12 @@ public:
 
     /** The build's settings, with the firmware server replaced by this simulation's. */
     WizardSettings getWizardSettings() const;
+
+    /** The served version the controller's flash holds, e.g. "v1.11"; empty for anything else. */
+    juce::String installedVersion() const;
+
+    /** Two lines for the controller's window: what it is doing, and the MIDI device it shows. */
+    juce::String describeController() const;
 
 private:
     SampleFirmware firmware;

@@ -24,9 +24,9 @@ SimulatorApplication::SimulatorApplication()
 // A command line that names no valid model still gets a simulation: the error is reported in initialise,
 // where the program can end properly.
 SimulatorApplication::SimulatorApplication(SimulatorOptions parsed)
-    : SimulatorApplication(parsed, std::make_unique<Simulation>(Simulation::isSupportedModel(parsed.productId)
-                                                                    ? parsed.productId
-                                                                    : 171))
+    : SimulatorApplication(
+          parsed, std::make_unique<Simulation>(
+                      Simulation::isSupportedModel(parsed.productId) ? parsed.productId : 171, parsed.stuck))
 {
 }
 
@@ -67,43 +67,71 @@ void SimulatorApplication::initialise(const juce::String& commandLine)
         return;
     }
 
-    if (options.tour)
-    {
-        if (!options.tourFolder.createDirectory())
-        {
-            say(stderr, "TrellanSimulator: cannot create " + options.tourFolder.getFullPathName() + "\n");
-            endEarly(1);
-            return;
-        }
-
-        // Pictures of an earlier tour must not pass for this one's.
-        for (const auto& old :
-             options.tourFolder.findChildFiles(juce::File::findFiles, false, "[0-9][0-9]-*.png"))
-            old.deleteFile();
-
-        // Any end before the tour has checked the flash is a failure.
-        setApplicationReturnValue(1);
-        tour = std::make_unique<GuidedTour>(*this, *simulation, options.tourFolder,
-                                            [this](int exitStatus)
-                                            {
-                                                setApplicationReturnValue(exitStatus);
-                                                quitApplication();
-                                            });
-    }
-    else
-    {
-        const auto productId = simulation->getController().getProductId();
-        say(stdout, "Simulator: " + ProductHelpers::displayNameFor(productId) + " (product " +
-                        juce::String(productId) + ") on a virtual MIDI bus, firmware server at " +
-                        simulation->getServer().getBaseUrl() + "\n");
-    }
+    if (options.tour && !startTour())
+        return;
+    if (!options.tour)
+        sayHowToUse();
 
     // Shows the start-up warning in a modal loop of its own; the tour's timer answers it from in there.
     FirmwareUpgraderApp::initialise(commandLine);
+    showControllerWindow();
+}
+
+bool SimulatorApplication::startTour()
+{
+    if (!options.tourFolder.createDirectory())
+    {
+        say(stderr, "TrellanSimulator: cannot create " + options.tourFolder.getFullPathName() + "\n");
+        endEarly(1);
+        return false;
+    }
+
+    // Pictures of an earlier tour must not pass for this one's.
+    for (const auto& old :
+         options.tourFolder.findChildFiles(juce::File::findFiles, false, "[0-9][0-9]-*.png"))
+        old.deleteFile();
+
+    // Any end before the tour has checked the flash is a failure.
+    setApplicationReturnValue(1);
+    tour = std::make_unique<GuidedTour>(*this, *simulation, options.tourFolder,
+                                        options.recoveryTour ? GuidedTour::Route::recovery
+                                                             : GuidedTour::Route::upgrade,
+                                        [this](int exitStatus)
+                                        {
+                                            setApplicationReturnValue(exitStatus);
+                                            quitApplication();
+                                        });
+    return true;
+}
+
+void SimulatorApplication::sayHowToUse() const
+{
+    const auto productId = simulation->getController().getProductId();
+    say(stdout, "Simulator: " + ProductHelpers::displayNameFor(productId) + " (product " +
+                    juce::String(productId) + ") on a virtual MIDI bus, firmware server at " +
+                    simulation->getServer().getBaseUrl() + "\n");
+    say(stdout, juce::String(options.stuck ? "The controller starts stuck in firmware upgrade mode. " : "") +
+                    "The window " + juce::String("\"") + ControllerWindow::titleFor(productId) +
+                    "\" stands for it: switch it off and on, unplug it, plug it back.\n" +
+                    SimulatorOptions::optionsLine() + "\n");
+}
+
+void SimulatorApplication::showControllerWindow()
+{
+    auto* upgraderWindow = getMainWindow();
+    if (upgraderWindow == nullptr)
+        return; // the warning was declined, or the program is ending
+
+    controllerWindow = std::make_unique<ControllerWindow>(*simulation, *upgraderWindow);
+    // The upgrader keeps the keyboard focus, as it has it when it runs alone.
+    upgraderWindow->toFront(true);
+    if (tour != nullptr)
+        tour->setControllerWindow(controllerWindow.get());
 }
 
 void SimulatorApplication::shutdown()
 {
+    controllerWindow = nullptr;
     if (tour != nullptr)
         tour->programEnding();
     tour = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FirmwareUpgraderApp.h"
+#include "simulator/ControllerWindow.h"
 #include "simulator/GuidedTour.h"
 #include "simulator/Simulation.h"
 #include "simulator/SimulatorOptions.h"
@@ -12,8 +13,9 @@ namespace torvix
 
 /** The upgrader, unchanged, wired to a simulation instead of the computer's MIDI devices and the
     maker's server: the same texts, window, warning and wizard, with an emulated controller on a virtual
-    MIDI bus and a firmware server on the loopback interface. With --tour it runs the guided tour and
-    ends with its outcome as the exit status.
+    MIDI bus and a firmware server on the loopback interface. A second, small window stands for the
+    controller. With --tour or --recovery-tour it runs a guided tour and ends with its outcome as the
+    exit status.
 
     Any number of simulators may run, also beside the real upgrader: the single-instance rule is the
     real program's alone.
@@ -35,10 +37,14 @@ private:
 
     /** Ends the program with this exit status before the window is built. */
     void endEarly(int exitStatus);
+    bool startTour();
+    void sayHowToUse() const;
+    void showControllerWindow();
 
     const SimulatorOptions options;
     const std::unique_ptr<Simulation> simulation;
     std::unique_ptr<GuidedTour> tour;
+    std::unique_ptr<ControllerWindow> controllerWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SimulatorApplication)
 };

@@ -3,11 +3,24 @@
 namespace torvix
 {
 
+namespace
+{
+juce::String parseModel(const juce::String& value, int& productId)
+{
+    if (value == "157" || value == "158" || value == "171")
+    {
+        productId = value.getIntValue();
+        return {};
+    }
+    return "--model takes 157, 158 or 171" + (value.isEmpty() ? juce::String() : ", not \"" + value + "\"");
+}
+} // namespace
+
 SimulatorOptions SimulatorOptions::parse(const juce::StringArray& arguments)
 {
     SimulatorOptions options;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    options.tourFolder = cwd.getChildFile("tour");
+    juce::String folder;
 
     for (int i = 0; i < arguments.size() && options.error.isEmpty(); ++i)
     {
@@ -15,42 +28,54 @@ SimulatorOptions SimulatorOptions::parse(const juce::StringArray& arguments)
         const auto hasValue = i + 1 < arguments.size() && !arguments[i + 1].startsWith("--");
 
         if (argument == "--help" || argument == "-h")
-        {
             options.helpRequested = true;
-        }
         else if (argument == "--model")
+            options.error = parseModel(hasValue ? arguments[++i].trim() : juce::String(), options.productId);
+        else if (argument == "--stuck")
+            options.stuck = true;
+        else if (argument == "--tour" || argument == "--recovery-tour")
         {
-            const auto value = hasValue ? arguments[++i].trim() : juce::String();
-            if (value == "157" || value == "158" || value == "171")
-                options.productId = value.getIntValue();
-            else
-                options.error = "--model takes 157, 158 or 171" +
-                                (value.isEmpty() ? juce::String() : ", not \"" + value + "\"");
-        }
-        else if (argument == "--tour")
-        {
+            const auto recovery = argument == "--recovery-tour";
+            if (options.tour && options.recoveryTour != recovery)
+                options.error = "--tour and --recovery-tour cannot be used together";
             options.tour = true;
+            options.recoveryTour = recovery;
+            options.stuck = options.stuck || recovery;
             if (hasValue)
-                options.tourFolder = cwd.getChildFile(arguments[++i]);
+                folder = arguments[++i];
         }
         else
-        {
             options.error = "unknown argument \"" + argument + "\"";
-        }
     }
 
+    const auto defaultFolder = options.recoveryTour ? "recovery-tour" : "tour";
+    options.tourFolder = cwd.getChildFile(folder.isNotEmpty() ? folder : juce::String(defaultFolder));
     return options;
 }
 
 juce::String SimulatorOptions::usage()
 {
-    return "Usage: TrellanSimulator [--model 157|158|171] [--tour [folder]]\n"
-           "  The upgrader against an emulated controller and a firmware server of its own.\n"
-           "  --model   the emulated controller: 157 Trellan-M Olvex, 158 Trellan-X Olvex V1,\n"
-           "            171 Trellan-X Olvex V2 (default)\n"
-           "  --tour    click through a whole upgrade by itself, saving a picture of every step\n"
-           "            into the folder (default: ./tour); the exit status tells whether the\n"
-           "            controller ended up holding the chosen firmware\n";
+    return "Usage: TrellanSimulator [--model 157|158|171] [--stuck] [--tour [folder] | --recovery-tour "
+           "[folder]]\n"
+           "  The upgrader against an emulated controller and a firmware server of its own. A small\n"
+           "  window beside the upgrader stands for the controller: it shows its state and can switch\n"
+           "  it off and on, unplug it and plug it back.\n"
+           "  --model          the emulated controller: 157 Trellan-M Olvex, 158 Trellan-X Olvex V1,\n"
+           "                   171 Trellan-X Olvex V2 (default)\n"
+           "  --stuck          the controller starts as after an interrupted upgrade: its firmware is\n"
+           "                   erased and it comes up as \"Torvix firmware upgrade\" only\n"
+           "  --tour           click through a whole upgrade by itself, saving a picture of every step\n"
+           "                   into the folder (default: ./tour); the exit status tells whether the\n"
+           "                   controller ended up holding the chosen firmware\n"
+           "  --recovery-tour  the same for the way back of a stuck controller (implies --stuck);\n"
+           "                   pictures go into the folder (default: ./recovery-tour)\n"
+           "  --help           this text\n";
+}
+
+juce::String SimulatorOptions::optionsLine()
+{
+    return "Options: --model 157|158|171, --stuck, --tour [folder], --recovery-tour [folder]; --help "
+           "explains them.";
 }
 
 } // namespace torvix

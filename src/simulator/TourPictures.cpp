@@ -1,5 +1,7 @@
 #include "simulator/TourPictures.h"
 
+#include <cstring>
+
 namespace torvix::TourPictureHelpers
 {
 
@@ -71,6 +73,33 @@ juce::Image boxAlone(const juce::Image& box)
     g.fillAll(canvasColour);
     drawBoxWithShadow(g, box, {margin, margin});
     return picture;
+}
+
+juce::Image besideEachOther(const juce::Image& left, const juce::Image& right)
+{
+    const auto gap = margin / 2;
+    juce::Image picture(juce::Image::ARGB, left.getWidth() + gap + right.getWidth(),
+                        juce::jmax(left.getHeight(), right.getHeight()), true);
+    juce::Graphics g(picture);
+    g.fillAll(canvasColour);
+    g.setOpacity(1.0f);
+    g.drawImageAt(left, 0, 0);
+    g.drawImageAt(right, left.getWidth() + gap, 0);
+    return picture;
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(a.getWidth() * first.pixelStride);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(first.getLinePointer(y), second.getLinePointer(y), rowBytes) != 0)
+            return false;
+    return true;
 }
 
 bool savePng(const juce::Image& image, const juce::File& file)

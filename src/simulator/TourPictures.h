@@ -16,6 +16,12 @@ juce::Image boxOverWindow(const juce::Image& window, const juce::Image& box);
 /** A box alone on a plain background, for boxes shown before any window. */
 juce::Image boxAlone(const juce::Image& box);
 
+/** Two window pictures side by side on a plain background, top-aligned, as they stand on the screen. */
+juce::Image besideEachOther(const juce::Image& left, const juce::Image& right);
+
+/** Whether two images have the same size and the same pixels. */
+bool samePixels(const juce::Image& a, const juce::Image& b);
+
 /** Writes the image as PNG, replacing the file; returns false when it cannot be written. */
 bool savePng(const juce::Image& image, const juce::File& file);
 

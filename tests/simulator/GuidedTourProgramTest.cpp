@@ -14,13 +14,12 @@ const juce::String environment{"ASAN_OPTIONS=detect_leaks=0 "};
 const juce::String environment;
 #endif
 
-/** Runs the built simulator's tour on the test's display, killing it after 150 s. */
-torvix::test::ProgramRun runTour(const juce::File& folder)
+/** Runs the built simulator with these arguments on the test's display, killing it after the time. */
+torvix::test::ProgramRun runSimulator(const juce::String& arguments, int seconds = 150,
+                                      const juce::String& signal = "KILL")
 {
-    const auto command = environment + "timeout 150 '" + juce::String(TORVIX_SIMULATOR_BINARY) +
-                         "' --tour '" + folder.getFullPathName() + "'";
-
-    return torvix::test::runCommand(command);
+    return torvix::test::runCommand(environment + "timeout -s " + signal + " " + juce::String(seconds) +
+                                    " '" + juce::String(TORVIX_SIMULATOR_BINARY) + "' " + arguments);
 }
 
 /** Runs the tour and asks the program to end (SIGTERM) once the tour has printed this step's line; the
@@ -39,43 +38,84 @@ torvix::test::ProgramRun runTourEndedAt(const juce::File& folder, const juce::St
     return torvix::test::runCommand("bash " + script.getFile().getFullPathName().quoted('\''));
 }
 
-// The whole upgrade, clicked through in the real program against its emulated controller and its own
-// firmware server, ends with the newest image in the controller's flash and a picture of every step.
-TEST(GuidedTourProgram, UpgradesTheEmulatedControllerAndPicturesEveryStep)
+struct TourRoute
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("torvix_tour_", {}, false);
-    const auto run = runTour(folder);
+    const char* option;
+    juce::StringArray lines;
+    juce::StringArray pictures;
+};
 
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
+// The whole upgrade, and the way back of a controller stuck in upgrade mode, clicked through in the real
+// program against its emulated controller and its own firmware server: each ends with the newest image in
+// the controller's flash and a picture of every step.
+TEST(GuidedTourProgram, EachRouteEndsWithTheNewFirmwareAndPicturesEveryStep)
+{
+    const TourRoute routes[] = {
+        {"--tour",
+         {"[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
+         {"01-warning", "02-connect", "03-choose-device", "04-erase", "05-activate", "06-choose-upgrade-port",
+          "07-select-version", "08-firmware-version", "09-upgrade", "10-installing", "11-success",
+          "12-finished"}},
+        {"--recovery-tour",
+         {"Guided recovery tour:", "[ 3/15] Back, as \"Torvix firmware upgrade\" only",
+          "[ 5/15] Test mode, window title \"Firmware Upgrade.\"",
+          "[15/15] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\"",
+          "Started:       in firmware upgrade mode only, flash erased; now \"Trellan-X Olvex V2\""},
+         {"01-warning", "02-stuck", "03-still-upgrade-mode", "04-choose-product", "05-connect",
+          "06-choose-upgrade-port", "07-erase", "08-activate", "09-choose-upgrade-port", "10-select-version",
+          "11-firmware-version", "12-upgrade", "13-installing", "14-success", "15-finished"}},
+    };
 
-    const juce::StringArray summary{
-        "[12/12] Wizard back at its start",
-        "Model:         Trellan-X Olvex 2.0 (product 171",
-        "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
-        "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
-        "Time taken:",
-        "Pictures:      " + folder.getFullPathName(),
-        "Tour passed"};
-    for (const auto& line : summary)
-        EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
-
-    const juce::StringArray pictures{"01-warning",        "02-connect",          "03-choose-device",
-                                     "04-erase",          "05-activate",         "06-choose-upgrade-port",
-                                     "07-select-version", "08-firmware-version", "09-upgrade",
-                                     "10-installing",     "11-success",          "12-finished"};
-    for (const auto& name : pictures)
+    for (const auto& route : routes)
     {
-        const auto file = folder.getChildFile(name + ".png");
-        const auto image = juce::ImageFileFormat::loadFrom(file);
-        EXPECT_TRUE(image.isValid()) << file.getFullPathName();
-        // At least the wizard's own size: a picture of the window, not of some small part of it.
-        EXPECT_GE(image.getWidth(), 500) << name;
-        EXPECT_GE(image.getHeight(), 300) << name;
-    }
-    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), pictures.size()) << run.output;
+        SCOPED_TRACE(route.option);
+        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("torvix_tour_", {}, false);
+        const auto run = runSimulator(juce::String(route.option) + " '" + folder.getFullPathName() + "'");
 
-    folder.deleteRecursively();
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+        auto summary = route.lines;
+        summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
+                          "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
+                          "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+                          "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
+        for (const auto& line : summary)
+            EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
+
+        for (const auto& name : route.pictures)
+        {
+            const auto file = folder.getChildFile(name + ".png");
+            const auto image = juce::ImageFileFormat::loadFrom(file);
+            EXPECT_TRUE(image.isValid()) << file.getFullPathName();
+            // At least the wizard's own size: a picture of the window, not of some small part of it.
+            EXPECT_GE(image.getWidth(), 500) << name;
+            EXPECT_GE(image.getHeight(), 300) << name;
+        }
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), route.pictures.size())
+            << run.output;
+
+        folder.deleteRecursively();
+    }
+}
+
+// Both the help and the text at start name every option.
+TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
+{
+    const auto help = runSimulator("--help", 30);
+    EXPECT_EQ(help.exitStatus, 0) << help.output;
+
+    // Asked to end a moment after start, as from a terminal.
+    const auto start = runSimulator("--stuck --model 157", 3, "TERM");
+    EXPECT_TRUE(start.output.contains("The controller starts stuck in firmware upgrade mode."))
+        << start.output;
+    EXPECT_TRUE(start.output.contains("\"Emulated Trellan-M Olvex\" stands for it")) << start.output;
+
+    for (const auto* option : {"--model", "--stuck", "--tour", "--recovery-tour", "--help"})
+    {
+        EXPECT_TRUE(help.output.contains(option)) << option << " in:\n" << help.output;
+        EXPECT_TRUE(start.output.contains(option)) << option << " in:\n" << start.output;
+    }
 }
 
 // Ended before it has checked the flash, the tour fails and says where it stopped.

@@ -49,5 +49,47 @@ TEST(SimulatorOptions, CommandLines)
     EXPECT_TRUE(SimulatorOptions::parse({"--help"}).helpRequested);
 }
 
+TEST(SimulatorOptions, StuckControllerAndRecoveryTour)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        bool stuck;
+        bool tour;
+        bool recoveryTour;
+        juce::File folder;
+        bool error;
+    };
+
+    const Case cases[] = {
+        {{"--stuck"}, true, false, false, cwd.getChildFile("tour"), false},
+        {{"--stuck", "--tour"}, true, true, false, cwd.getChildFile("tour"), false},
+        {{"--recovery-tour"}, true, true, true, cwd.getChildFile("recovery-tour"), false},
+        {{"--recovery-tour", "way-back", "--model", "157"},
+         true,
+         true,
+         true,
+         cwd.getChildFile("way-back"),
+         false},
+        {{"--tour", "--recovery-tour"}, false, false, false, {}, true},
+        {{"--recovery-tour", "--tour"}, false, false, false, {}, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString(" "));
+        const auto options = SimulatorOptions::parse(c.arguments);
+        EXPECT_EQ(options.error.isNotEmpty(), c.error) << options.error;
+        if (c.error)
+            continue;
+        EXPECT_EQ(options.stuck, c.stuck);
+        EXPECT_EQ(options.tour, c.tour);
+        EXPECT_EQ(options.recoveryTour, c.recoveryTour);
+        EXPECT_EQ(options.tourFolder, c.folder);
+    }
+}
+
 } // namespace
 } // namespace torvix
