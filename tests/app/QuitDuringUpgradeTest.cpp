@@ -34,7 +34,8 @@ enum class Request
 enum class Moment
 {
     midWrites,
-    eraseWait
+    eraseWait,
+    idle // ready to upgrade, nothing running
 };
 
 struct Row
@@ -210,12 +211,34 @@ TEST_P(QuitDuringUpgrade, TheUploadEndsWholeAndTheProgramQuitsAfterTheResultBox)
     EXPECT_EQ(app->quitRequests, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, QuitDuringUpgrade,
-                         testing::Values(Row{"EscapeMidWrites", Request::escape, Moment::midWrites},
-                                         Row{"CloseButtonMidWrites", Request::closeButton, Moment::midWrites},
-                                         Row{"SystemQuitMidWrites", Request::systemQuit, Moment::midWrites},
-                                         Row{"SigtermMidWrites", Request::terminateSignal, Moment::midWrites},
-                                         Row{"EscapeDuringTheEraseWait", Request::escape, Moment::eraseWait}),
+INSTANTIATE_TEST_SUITE_P(
+    Requests, QuitDuringUpgrade,
+    testing::Values(Row{"EscapeMidWrites", Request::escape, Moment::midWrites},
+                    Row{"CloseButtonMidWrites", Request::closeButton, Moment::midWrites},
+                    Row{"SystemQuitMidWrites", Request::systemQuit, Moment::midWrites},
+                    Row{"SigtermMidWrites", Request::terminateSignal, Moment::midWrites},
+                    Row{"EscapeDuringTheEraseWait", Request::escape, Moment::eraseWait},
+                    Row{"CloseButtonDuringTheEraseWait", Request::closeButton, Moment::eraseWait},
+                    Row{"SystemQuitDuringTheEraseWait", Request::systemQuit, Moment::eraseWait}),
+    [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
+
+// Outside the upgrade every request quits at once, as before.
+using QuitWhileIdle = QuitDuringUpgrade;
+
+TEST_P(QuitWhileIdle, EachRequestQuitsAtOnce)
+{
+    makeRequest(GetParam().request);
+    // A signal is picked up by a timer on the message thread.
+    EXPECT_TRUE(test::pumpUntil([this] { return app->quitRequests == 1; }, 5000));
+    EXPECT_FALSE(window->getWizard().isUpgradeRunning());
+    EXPECT_TRUE(controller->getAcceptedPackets().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, QuitWhileIdle,
+                         testing::Values(Row{"Escape", Request::escape, Moment::idle},
+                                         Row{"CloseButton", Request::closeButton, Moment::idle},
+                                         Row{"SystemQuit", Request::systemQuit, Moment::idle},
+                                         Row{"Sigterm", Request::terminateSignal, Moment::idle}),
                          [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
 
 } // namespace
