@@ -78,6 +78,14 @@ FirmwareUpgraderApp::MainWindow::MainWindow(torvix::MidiService& midi, const tor
     setResizable(false, false);
 }
 
+void FirmwareUpgraderApp::MainWindow::focusGained(FocusChangeType)
+{
+    // Handed straight on, so that the very first key pressed already reaches the wizard's test-mode key;
+    // the keys the wizard leaves still come up here.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 FirmwareUpgraderApp::MainWindow::~MainWindow() = default;
 
 bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)

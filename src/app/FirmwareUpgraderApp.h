@@ -29,6 +29,7 @@ public:
         MainWindow(torvix::MidiService& midiService, const torvix::WizardSettings& settings);
         ~MainWindow() override;
 
+        void focusGained(FocusChangeType cause) override;
         bool keyPressed(const juce::KeyPress& key) override;
         void closeButtonPressed() override;
 

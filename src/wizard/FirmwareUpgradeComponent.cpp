@@ -105,10 +105,15 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
 
     updateProgress(-1);
     setSize(514, 491);
+
+    // The test-mode key is handled here, so the wizard holds the focus whenever no child has it.
+    setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     resetUpgradePorts();
 }
 
@@ -154,6 +159,7 @@ bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
         manualProductId = productForChoice[juce::jlimit(0, 2, choice)];
         deviceProductId = manualProductId;
         productId = manualProductId;
+        takeBackKeyboardFocus();
     }
 
     setWindowTitle(bTest ? "Firmware Upgrade." : "Firmware Upgrade");
@@ -228,6 +234,24 @@ void FirmwareUpgradeComponent::setWindowTitle(const juce::String& title)
         dialog->setName(title);
     else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName(title);
+}
+
+void FirmwareUpgradeComponent::takeBackKeyboardFocus()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The window manager does not always hand the focus back to this window when a box closes; until it
+    // comes back the test-mode key would need a click first. Keys the wizard leaves go on to the window.
+    if (isShowing() && !isCurrentlyBlockedByAnotherModalComponent())
+        grabKeyboardFocus();
+}
+
+void FirmwareUpgradeComponent::globalFocusChanged(juce::Component* focusedComponent)
+{
+    // When the window system gives the focus back, the window takes it itself rather than handing it
+    // down (after a box, at start-up).
+    if (focusedComponent != nullptr && focusedComponent->isParentOf(this))
+        takeBackKeyboardFocus();
 }
 
 void FirmwareUpgradeComponent::ensureMidiInputHandler()

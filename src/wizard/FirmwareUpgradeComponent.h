@@ -22,7 +22,9 @@ struct WizardTestAccess;
     It owns every piece of state the steps share. Each step runs synchronously inside the click of its
     button, on the message thread.
 */
-class FirmwareUpgradeComponent : public juce::Component, public juce::Button::Listener
+class FirmwareUpgradeComponent : public juce::Component,
+                                 public juce::Button::Listener,
+                                 private juce::FocusChangeListener
 {
 public:
     class MidiInputHandler;
@@ -63,6 +65,10 @@ private:
 
     /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
     bool chooseDevice(juce::String& chosenName);
+
+    /** Takes the keyboard focus back once a dialog or box has closed. */
+    void takeBackKeyboardFocus();
+    void globalFocusChanged(juce::Component* focusedComponent) override;
 
     void ensureMidiInputHandler();
     void setWindowTitle(const juce::String& title);

@@ -38,6 +38,8 @@ void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
         doUpgrade();
     else if (button == &midiSetupButton)
         doMidiSetup();
+
+    takeBackKeyboardFocus();
 }
 
 bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
@@ -197,12 +199,7 @@ void FirmwareUpgradeComponent::doMidiSetup()
         [[maybe_unused]] const auto ignored = std::system(command);
     }
 
-    showAlert(
-        juce::MessageBoxIconType::NoIcon, {},
-        "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, "
-        "\nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, "
-        "\nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe displaying name "
-        "of your device \nwill be refreshed!");
+    showAlert(juce::MessageBoxIconType::NoIcon, {}, UpgradeHelpers::midiSetupText(os));
 }
 
 } // namespace torvix

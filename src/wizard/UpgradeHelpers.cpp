@@ -27,4 +27,9 @@ bool isUpgradePortName(const juce::String& name)
     return name.containsWholeWordIgnoreCase(upgradePortPhrase);
 }
 
+const char* midiSetupText(juce::SystemStats::OperatingSystemType os)
+{
+    return (os & juce::SystemStats::Linux) != 0 ? linuxMidiSetupText : macMidiSetupText;
+}
+
 } // namespace torvix::UpgradeHelpers

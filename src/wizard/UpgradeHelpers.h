@@ -14,4 +14,24 @@ inline constexpr const char* upgradePortPhrase = "Torvix firmware upgrade";
 /** Whether the name carries the phrase as whole words, in any letter case. */
 bool isUpgradePortName(const juce::String& name);
 
+/** What "Audio MIDI Setup" tells on a Mac, about the utility of that name; also shown where there are no
+    steps of our own. */
+inline constexpr const char* macMidiSetupText =
+    "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down menu, "
+    "\nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your device, "
+    "\nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe displaying name "
+    "of your device \nwill be refreshed!";
+
+/** What "Audio MIDI Setup" tells on Linux: where to see the MIDI ports, and how to have them found again. */
+inline constexpr const char* linuxMidiSetupText =
+    "To see the MIDI ports of your device,\nopen a terminal and type:\n\naconnect -l\n\n"
+    "or look in the MIDI utility,\nif one opened.\n\n"
+    "If your device is missing\nor shows the wrong name:\n\n"
+    "1. Unplug your device.\n\n2. Wait a few seconds.\n\n"
+    "3. Plug it back in directly\nto the computer, not through a hub.\n\n"
+    "Then click \"Connect\" again.";
+
+/** The "Audio MIDI Setup" text for this operating system: Linux steps on Linux, else the Mac text. */
+const char* midiSetupText(juce::SystemStats::OperatingSystemType os);
+
 } // namespace torvix::UpgradeHelpers

@@ -196,6 +196,37 @@ TEST_F(UpgraderApp, EscapeAndF1ReachTheWindowFromAFocusedStepButton)
     EXPECT_EQ(app->quitRequests, 1);
 }
 
+TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscapeToTheWindow)
+{
+    auto* window = startAndConfirm();
+    ASSERT_TRUE(window != nullptr && window->getPeer() != nullptr);
+    auto& wizard = window->getWizard();
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    torvix::bTest = false;
+
+    ModalBoxAnswerer answerer;
+    answerer.expect(aboutTitle).press("OK");
+    EXPECT_TRUE(torvix::test::sendKeyPress(*window, juce::KeyPress(juce::KeyPress::F1Key)));
+
+    // The focus comes back with the window system's focus events, unless another test's window on the
+    // same display has taken it meanwhile.
+    torvix::test::pumpFor(300);
+    if (window->getPeer()->isFocused())
+    {
+        EXPECT_TRUE(wizard.hasKeyboardFocus(true));
+    }
+
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    answerer.expect("Please select the product you want to upgrade.").press("TrellanM Olvex");
+    torvix::test::sendKeyPress(*window, juce::KeyPress(torvix::WizardSettings().testModeKey));
+    EXPECT_TRUE(torvix::bTest);
+    torvix::bTest = false;
+    EXPECT_EQ(answerer.pendingAnswers(), 0);
+
+    EXPECT_TRUE(torvix::test::sendKeyPress(*window, juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(app->quitRequests, 1);
+}
+
 TEST_F(UpgraderApp, CloseButtonAndSystemQuitRequestQuitWithoutAsking)
 {
     auto* window = startAndConfirm();

@@ -1,6 +1,7 @@
 #include "support/GuiHelpers.h"
 #include "support/UpgradeFixture.h"
 #include "wizard/DeviceSelectComponent.h"
+#include "wizard/UpgradeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -363,11 +364,7 @@ TEST_F(StepController, MidiSetupShowsTheInstructionsAndChangesNothing)
 
     ModalBoxAnswerer answerer;
     answerer.expect("")
-        .withMessage(
-            "After \"Audio MIDI Setup\" opened.\n\n1. Check \"Show MIDI Window\" \non \"Window\" pull-down "
-            "menu, \nat the top task-bar.\n\n2. Turn off your device, drag \nthe sroll-bar to find out your "
-            "device, \nand select it.\n\n3. Click \"Remove Device\".\n\nThen turn on your device. \nThe "
-            "displaying name of your device \nwill be refreshed!")
+        .withMessage(UpgradeHelpers::midiSetupText(juce::SystemStats::getOperatingSystemType()))
         .withIcon(juce::MessageBoxIconType::NoIcon)
         .press("OK");
     click(Access::midiSetupButton(*wizard));

@@ -1,9 +1,12 @@
 #include "midi/VirtualMidiBus.h"
 #include "support/GuiHelpers.h"
 #include "support/ModalBoxes.h"
+#include "support/UpgradeFixture.h"
 #include "support/WizardTestAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace torvix
 {
@@ -11,6 +14,8 @@ namespace
 {
 using Access = WizardTestAccess;
 using test::ModalBoxAnswerer;
+
+const juce::String productQuestion = "Please select the product you want to upgrade.";
 
 class TestModeKey : public testing::Test
 {
@@ -57,7 +62,7 @@ TEST_F(TestModeKey, EachAnswerPicksItsProduct)
         bTest = false;
 
         ModalBoxAnswerer answerer;
-        auto& answer = answerer.expect("Please select the product you want to upgrade.")
+        auto& answer = answerer.expect(productQuestion)
                            .withMessage("")
                            .withIcon(juce::MessageBoxIconType::InfoIcon)
                            .withButtons({"TrellanM Olvex", "TrellanX Olvex V1.??", "TrellanX Olvex V2.??"});
@@ -106,6 +111,93 @@ TEST_F(TestModeKey, OtherKeysAreNotConsumedAndChangeNothing)
     EXPECT_TRUE(noBoxExpected.seen().empty());
     EXPECT_FALSE(bTest);
     EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-M Olvex");
+}
+
+//==============================================================================
+// The wizard on the desktop: keys come through the window system, to whatever has the keyboard focus.
+class TestModeKeyAfterBoxes : public test::UpgradeFixture
+{
+protected:
+    juce::String focusedName() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused == nullptr ? "nothing" : focused == wizard.get() ? "the wizard" : focused->getName();
+    }
+
+    /** Presses the key at once, as the window system delivers it: to the focused component. */
+    void pressTestKey()
+    {
+        EXPECT_TRUE(wizard->hasKeyboardFocus(true)) << "focused: " << focusedName();
+        test::sendKeyPress(window, juce::KeyPress(WizardSettings().testModeKey));
+    }
+
+    /** The window system's own focus events for the window come in late; the wizard must keep the focus
+        through them. Another test's window on the same display may have taken the focus meanwhile: there
+        is nothing to check then. */
+    void expectFocusKeptOnceTheWindowSystemCaughtUp()
+    {
+        test::pumpFor(300);
+        if (window.getPeer() != nullptr && window.getPeer()->isFocused())
+        {
+            EXPECT_TRUE(wizard->hasKeyboardFocus(true)) << "focused: " << focusedName();
+        }
+    }
+};
+
+TEST_F(TestModeKeyAfterBoxes, TheKeyWorksWithoutAClickOnceADialogOrBoxHasClosed)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(ModalBoxAnswerer&)> script;
+        bool midiSetup; // else Connect
+    };
+    const Row rows[] = {
+        {"device dialog cancelled", [](ModalBoxAnswerer& a) { a.expect(deviceDialogTitle).press("Cancel"); },
+         false},
+        {"device connected", [](ModalBoxAnswerer& a) { chooseDevice(a, "Trellan-M Olvex"); }, false},
+        {"box after the device dialog",
+         [](ModalBoxAnswerer& a)
+         {
+             chooseDevice(a, "USB Audio Device");
+             a.expect("Firmware Upgrade").press("OK");
+         },
+         false},
+        {"Audio MIDI Setup box", [](ModalBoxAnswerer& a) { a.expectAny().press("OK"); }, true},
+    };
+
+    const auto known = bus.plugIn("Trellan-M Olvex", true, true);
+    const auto unknown = bus.plugIn("USB Audio Device", true, true);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        bTest = false;
+        auto& button = row.midiSetup ? Access::midiSetupButton(*wizard) : Access::stepButton(*wizard, 0);
+
+        // A mouse click focuses the button it clicks.
+        ASSERT_TRUE(test::giveKeyboardFocus(button));
+        {
+            ModalBoxAnswerer answerer;
+            row.script(answerer);
+            click(button);
+            EXPECT_EQ(answerer.pendingAnswers(), 0);
+        }
+
+        {
+            ModalBoxAnswerer answerer;
+            answerer.expect(productQuestion).press("TrellanX Olvex V1.??");
+            pressTestKey();
+        }
+        EXPECT_TRUE(bTest);
+
+        // Again once the product box has closed: test mode goes off, without a box.
+        ModalBoxAnswerer noBoxExpected;
+        pressTestKey();
+        EXPECT_FALSE(bTest);
+
+        expectFocusKeptOnceTheWindowSystemCaughtUp();
+    }
 }
 
 } // namespace
