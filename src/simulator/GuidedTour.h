@@ -83,6 +83,9 @@ private:
     void addUpgradeSteps();
     void addRecoverySteps();
     void addStepsFromSelectVersion(int firstNumber);
+    std::function<bool(juce::Component*)> whenEnabled(const char* caption);
+    std::function<void(juce::Component*)> clicking(const char* caption);
+    std::function<void(juce::Component*)> pressing(const char* caption);
     juce::String checkControllerIsFirst(juce::Component* box);
     bool upgradeDeviceIsBack();
     bool cameBackAfterPowerCycle();

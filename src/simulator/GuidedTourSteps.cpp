@@ -44,39 +44,48 @@ std::function<juce::String(Box)> text(const juce::String& line)
 } // namespace
 
 //==================================================================================================
+std::function<bool(juce::Component*)> GuidedTour::whenEnabled(const char* caption)
+{
+    return [this, caption](Box) { return isEnabled(caption); };
+}
+
+std::function<void(juce::Component*)> GuidedTour::clicking(const char* caption)
+{
+    return [this, caption](Box) { clickWizardButton(caption); };
+}
+
+std::function<void(juce::Component*)> GuidedTour::pressing(const char* caption)
+{
+    return [this, caption](Box b) { press(b, caption); };
+}
+
 void GuidedTour::addUpgradeSteps()
 {
-    const auto enabled = [this](const char* caption)
-    { return [this, caption](Box) { return isEnabled(caption); }; };
-    const auto click = [this](const char* caption)
-    { return [this, caption](Box) { clickWizardButton(caption); }; };
-    const auto pressing = [this](const char* caption)
-    { return [this, caption](Box b) { press(b, caption); }; };
 
     steps.push_back(
         {"01-warning", warningTitle, false, always, text("Start-up warning: OK"), pressing("OK")});
     steps.push_back({"02-connect",
                      {},
                      false,
-                     enabled("Connect"),
+                     whenEnabled("Connect"),
                      text("Main window, nothing done yet: Connect"),
-                     click("Connect")});
+                     clicking("Connect")});
     steps.push_back({"03-choose-device", deviceDialogTitle, false, [](Box b) { return listedItems(b) > 0; },
                      [this](Box b) { return checkControllerIsFirst(b); }, pressing("Connect")});
     steps.push_back({"04-erase",
                      {},
                      false,
-                     enabled("Erase"),
+                     whenEnabled("Erase"),
                      [this](Box) {
                          return "Recognised, window title " + quoted(getShownWindow()->getName()) + ": Erase";
                      },
-                     click("Erase")});
+                     clicking("Erase")});
     steps.push_back({"05-activate",
                      {},
                      false,
                      [this](Box) { return isEnabled("Activate") && upgradeDeviceIsBack(); },
                      text("Controller back as \"Torvix firmware upgrade\": Activate"),
-                     click("Activate")});
+                     clicking("Activate")});
     steps.push_back({"06-choose-upgrade-port", deviceDialogTitle, false,
                      [](Box b) { return indexOfUpgradePort(b) >= 0; },
                      [this](Box b) { return pickUpgradePort(b); }, pressing("Connect")});
@@ -85,12 +94,6 @@ void GuidedTour::addUpgradeSteps()
 
 void GuidedTour::addRecoverySteps()
 {
-    const auto enabled = [this](const char* caption)
-    { return [this, caption](Box) { return isEnabled(caption); }; };
-    const auto click = [this](const char* caption)
-    { return [this, caption](Box) { clickWizardButton(caption); }; };
-    const auto pressing = [this](const char* caption)
-    { return [this, caption](Box b) { press(b, caption); }; };
     const auto upgradePortPicked = [this](Box b) { return pickUpgradePort(b); };
     const auto upgradePortListed = [](Box b) { return indexOfUpgradePort(b) >= 0; };
 
@@ -124,21 +127,22 @@ void GuidedTour::addRecoverySteps()
          [this](Box) { return isEnabled("Connect") && getShownWindow()->getName() == "Firmware Upgrade."; },
          [this](Box)
          { return "Test mode, window title " + quoted(getShownWindow()->getName()) + ": Connect"; },
-         click("Connect")});
+         clicking("Connect")});
     steps.push_back({"06-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
                      pressing("Connect")});
     steps.push_back({"07-erase",
                      {},
                      false,
-                     enabled("Erase"),
+                     whenEnabled("Erase"),
                      [this](Box)
                      {
                          return "Taken as the model picked by hand, window title " +
                                 quoted(getShownWindow()->getName()) +
                                 ": Erase (already in upgrade mode: nothing is sent)";
                      },
-                     click("Erase")});
-    steps.push_back({"08-activate", {}, false, enabled("Activate"), text("Activate"), click("Activate")});
+                     clicking("Erase")});
+    steps.push_back(
+        {"08-activate", {}, false, whenEnabled("Activate"), text("Activate"), clicking("Activate")});
     steps.push_back({"09-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
                      pressing("Connect")});
     addStepsFromSelectVersion(10);
@@ -146,19 +150,13 @@ void GuidedTour::addRecoverySteps()
 
 void GuidedTour::addStepsFromSelectVersion(int n)
 {
-    const auto enabled = [this](const char* caption)
-    { return [this, caption](Box) { return isEnabled(caption); }; };
-    const auto click = [this](const char* caption)
-    { return [this, caption](Box) { clickWizardButton(caption); }; };
-    const auto pressing = [this](const char* caption)
-    { return [this, caption](Box b) { press(b, caption); }; };
 
     steps.push_back({picture(n, "select-version"),
                      {},
                      false,
-                     enabled("Select Version"),
+                     whenEnabled("Select Version"),
                      text("Upgrade-mode ports open: Select Version"),
-                     click("Select Version")});
+                     clicking("Select Version")});
     steps.push_back({picture(n + 1, "firmware-version"), versionDialogTitle, false,
                      [](Box b)
                      { return findComboBox(b) != nullptr && findComboBox(b)->getSelectedId() != 0; },
@@ -166,13 +164,13 @@ void GuidedTour::addStepsFromSelectVersion(int n)
     steps.push_back({picture(n + 2, "upgrade"),
                      {},
                      false,
-                     enabled("Upgrade"),
+                     whenEnabled("Upgrade"),
                      [this](Box)
                      {
                          return "Image downloaded and checked (" +
                                 juce::String(chosenEntry->image.getSize()) + " bytes): Upgrade";
                      },
-                     click("Upgrade")});
+                     clicking("Upgrade")});
 
     // Only a picture, halfway through; passed over if the upload is already done.
     steps.push_back({picture(n + 3, "installing"),

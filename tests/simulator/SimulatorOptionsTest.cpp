@@ -10,27 +10,43 @@ namespace
 TEST(SimulatorOptions, CommandLines)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto tour = cwd.getChildFile("tour");
+    const auto recoveryTour = cwd.getChildFile("recovery-tour");
 
     struct Case
     {
         juce::StringArray arguments;
         int productId;
+        bool stuck;
         bool tour;
+        bool recoveryTour;
         juce::File folder;
         bool error;
     };
 
     const Case cases[] = {
-        {{}, 171, false, cwd.getChildFile("tour"), false},
-        {{"--model", "157"}, 157, false, cwd.getChildFile("tour"), false},
-        {{"--model", "158", "--tour"}, 158, true, cwd.getChildFile("tour"), false},
-        {{"--tour", "--model", "157"}, 157, true, cwd.getChildFile("tour"), false},
-        {{"--tour", "pictures"}, 171, true, cwd.getChildFile("pictures"), false},
-        {{"--tour", "/tmp/tour pictures"}, 171, true, juce::File("/tmp/tour pictures"), false},
-        {{"--model", "170"}, 171, false, cwd.getChildFile("tour"), true},
-        {{"--model"}, 171, false, cwd.getChildFile("tour"), true},
-        {{"--model", "--tour"}, 171, false, cwd.getChildFile("tour"), true},
-        {{"--models", "157"}, 171, false, cwd.getChildFile("tour"), true},
+        {{}, 171, false, false, false, tour, false},
+        {{"--model", "157"}, 157, false, false, false, tour, false},
+        {{"--model", "158", "--tour"}, 158, false, true, false, tour, false},
+        {{"--tour", "--model", "157"}, 157, false, true, false, tour, false},
+        {{"--tour", "pictures"}, 171, false, true, false, cwd.getChildFile("pictures"), false},
+        {{"--tour", "/tmp/tour pictures"}, 171, false, true, false, juce::File("/tmp/tour pictures"), false},
+        {{"--stuck"}, 171, true, false, false, tour, false},
+        {{"--stuck", "--tour"}, 171, true, true, false, tour, false},
+        {{"--recovery-tour"}, 171, true, true, true, recoveryTour, false},
+        {{"--recovery-tour", "way-back", "--model", "157"},
+         157,
+         true,
+         true,
+         true,
+         cwd.getChildFile("way-back"),
+         false},
+        {{"--model", "170"}, 171, false, false, false, tour, true},
+        {{"--model"}, 171, false, false, false, tour, true},
+        {{"--model", "--tour"}, 171, false, false, false, tour, true},
+        {{"--models", "157"}, 171, false, false, false, tour, true},
+        {{"--tour", "--recovery-tour"}, 171, false, false, false, tour, true},
+        {{"--recovery-tour", "--tour"}, 171, false, false, false, tour, true},
     };
 
     for (const auto& c : cases)
@@ -41,54 +57,14 @@ TEST(SimulatorOptions, CommandLines)
         if (c.error)
             continue;
         EXPECT_EQ(options.productId, c.productId);
+        EXPECT_EQ(options.stuck, c.stuck);
         EXPECT_EQ(options.tour, c.tour);
+        EXPECT_EQ(options.recoveryTour, c.recoveryTour);
         EXPECT_EQ(options.tourFolder, c.folder);
         EXPECT_FALSE(options.helpRequested);
     }
 
     EXPECT_TRUE(SimulatorOptions::parse({"--help"}).helpRequested);
-}
-
-TEST(SimulatorOptions, StuckControllerAndRecoveryTour)
-{
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-
-    struct Case
-    {
-        juce::StringArray arguments;
-        bool stuck;
-        bool tour;
-        bool recoveryTour;
-        juce::File folder;
-        bool error;
-    };
-
-    const Case cases[] = {
-        {{"--stuck"}, true, false, false, cwd.getChildFile("tour"), false},
-        {{"--stuck", "--tour"}, true, true, false, cwd.getChildFile("tour"), false},
-        {{"--recovery-tour"}, true, true, true, cwd.getChildFile("recovery-tour"), false},
-        {{"--recovery-tour", "way-back", "--model", "157"},
-         true,
-         true,
-         true,
-         cwd.getChildFile("way-back"),
-         false},
-        {{"--tour", "--recovery-tour"}, false, false, false, {}, true},
-        {{"--recovery-tour", "--tour"}, false, false, false, {}, true},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.arguments.joinIntoString(" "));
-        const auto options = SimulatorOptions::parse(c.arguments);
-        EXPECT_EQ(options.error.isNotEmpty(), c.error) << options.error;
-        if (c.error)
-            continue;
-        EXPECT_EQ(options.stuck, c.stuck);
-        EXPECT_EQ(options.tour, c.tour);
-        EXPECT_EQ(options.recoveryTour, c.recoveryTour);
-        EXPECT_EQ(options.tourFolder, c.folder);
-    }
 }
 
 } // namespace
