@@ -64,7 +64,10 @@ expect_field()
 }
 
 expect_field Package trellan-upgrader
-expect_field Version 1.11
+# The one version, from project() in CMakeLists.txt.
+version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in project() of CMakeLists.txt"
+expect_field Version "$version"
 expect_field Architecture "$(dpkg --print-architecture)"
 expect_field Section sound
 [[ "$(field Maintainer)" == *@torvix.example* ]] || fail "Maintainer '$(field Maintainer)' has no @torvix.example address"

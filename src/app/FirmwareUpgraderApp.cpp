@@ -11,7 +11,7 @@
 namespace
 {
 const juce::String applicationName{"TrellanM&X Olvex Konfa"};
-const juce::String applicationVersion{"1.11"};
+const juce::String applicationVersion{torvix::BuildSettings::applicationVersion};
 const juce::String productTitle{"Trellan-M&X Olvex Upgrader"};
 
 const juce::String warningMessage{"\n* IMPORTANT WARNING! *\n\n"
