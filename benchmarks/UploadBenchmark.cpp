@@ -5,12 +5,12 @@
 // Run by hand (docs/benchmarks.md). The emulator and the virtual bus run on a thread of this process,
 // so the process's processor time counts their work as well as the upgrader's.
 
-#include "emulator/EmulatedController.h"
-#include "midi/VirtualMidiBus.h"
-#include "programming/BootloaderMessages.h"
-#include "programming/MidiInputHandler.h"
-#include "support/WizardTestAccess.h"
-#include "wizard/DeviceHelpers.h"
+#include "testkit/EmulatedController.h"
+#include "testkit/VirtualMidiBus.h"
+#include "core/BootloaderMessages.h"
+#include "wizard/MidiInputHandler.h"
+#include "guisupport/WizardTestAccess.h"
+#include "core/DeviceHelpers.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

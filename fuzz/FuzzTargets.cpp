@@ -1,9 +1,9 @@
+#include "core/DeviceHelpers.h"
 #include "FuzzTargets.h"
 
-#include "programming/BootloaderMessages.h"
-#include "sources/CatalogueHelpers.h"
-#include "sources/ProductModels.h"
-#include "wizard/UpgradeHelpers.h"
+#include "core/BootloaderMessages.h"
+#include "core/CatalogueHelpers.h"
+#include "core/ProductModels.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ void names(const uint8_t* data, size_t size)
     // A port name as the system's MIDI layer makes it: 8-bit text taken one byte per character.
     const juce::String portName(bytes.c_str());
     (void)ProductHelpers::recogniseProduct(portName);
-    (void)UpgradeHelpers::isUpgradePortName(portName);
+    (void)DeviceHelpers::isUpgradePortName(portName);
 
     // A file chooser's answer reaches the name check as bytes copied into a File unchecked.
     const auto fileName = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));

@@ -1,4 +1,4 @@
-#include "support/GuiHelpers.h"
+#include "guisupport/GuiHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "simulator/TourPictures.h"
 #include "simulator/TourWidgets.h"
-#include "sources/ProductModels.h"
+#include "core/ProductModels.h"
 
 #include <cstdio>
 #include <cstdlib>

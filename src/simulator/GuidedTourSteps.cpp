@@ -1,10 +1,10 @@
 // The two routes the guided tour takes through the wizard, and what their steps look at.
 
+#include "core/DeviceHelpers.h"
 #include "simulator/ControllerPanel.h"
 #include "simulator/GuidedTour.h"
 #include "simulator/TourWidgets.h"
-#include "sources/ProductModels.h"
-#include "wizard/UpgradeHelpers.h"
+#include "core/ProductModels.h"
 
 #include <cstdio>
 #include <utility>
@@ -214,7 +214,7 @@ juce::String GuidedTour::checkControllerIsFirst(juce::Component* box)
 bool GuidedTour::upgradeDeviceIsBack()
 {
     // A user waits for the controller to come back before going on; so does the tour.
-    if (simulation.getBus().getInputNames().joinIntoString("\n").contains(UpgradeHelpers::upgradePortPhrase))
+    if (simulation.getBus().getInputNames().joinIntoString("\n").contains(DeviceHelpers::upgradePortPhrase))
         return true;
     if (!std::exchange(toldAboutRestart, true))
         say("        the controller restarts in firmware upgrade mode...");

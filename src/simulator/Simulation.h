@@ -1,8 +1,8 @@
 #pragma once
 
-#include "emulator/EmulatedController.h"
-#include "simulator/FirmwareServer.h"
-#include "simulator/SampleFirmware.h"
+#include "testkit/EmulatedController.h"
+#include "testkit/FirmwareServer.h"
+#include "testkit/SampleFirmware.h"
 #include "wizard/WizardSettings.h"
 
 namespace torvix

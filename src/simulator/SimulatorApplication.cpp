@@ -1,6 +1,6 @@
 #include "simulator/SimulatorApplication.h"
 
-#include "sources/ProductModels.h"
+#include "core/ProductModels.h"
 
 #include <cstdio>
 

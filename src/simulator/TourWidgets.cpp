@@ -1,6 +1,6 @@
+#include "core/DeviceHelpers.h"
 #include "simulator/TourWidgets.h"
 
-#include "wizard/UpgradeHelpers.h"
 
 namespace torvix::TourWidgets
 {
@@ -48,7 +48,7 @@ int listedItems(juce::Component* box)
 int indexOfUpgradePort(juce::Component* box)
 {
     for (int i = 0; i < listedItems(box); ++i)
-        if (findComboBox(box)->getItemText(i).contains(UpgradeHelpers::upgradePortPhrase))
+        if (findComboBox(box)->getItemText(i).contains(DeviceHelpers::upgradePortPhrase))
             return i;
     return -1;
 }

@@ -1,6 +1,6 @@
 #include "wizard/DeviceSelectComponent.h"
 
-#include "wizard/DeviceHelpers.h"
+#include "core/DeviceHelpers.h"
 #include "wizard/DialogHelpers.h"
 
 namespace torvix

@@ -3,8 +3,8 @@
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
-#include "programming/MidiInputHandler.h"
-#include "sources/ProductModels.h"
+#include "wizard/MidiInputHandler.h"
+#include "core/ProductModels.h"
 #include "wizard/DialogHelpers.h"
 #include "wizard/FirmwareSelectComponent.h"
 

@@ -1,7 +1,8 @@
+#include "core/DeviceHelpers.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
-#include "programming/BootloaderMessages.h"
-#include "programming/MidiInputHandler.h"
+#include "core/BootloaderMessages.h"
+#include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
 
 namespace torvix
@@ -126,7 +127,7 @@ void FirmwareUpgradeComponent::resetUpgradePorts()
 
     for (int i = 0; i < names.size(); ++i)
     {
-        if (!names[i].contains(UpgradeHelpers::upgradePortPhrase))
+        if (!names[i].contains(DeviceHelpers::upgradePortPhrase))
             continue;
 
         auto output = midiService.openOutput(i);

@@ -3,10 +3,10 @@
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
-#include "programming/BootloaderMessages.h"
-#include "programming/MidiInputHandler.h"
-#include "sources/ProductModels.h"
-#include "wizard/DeviceHelpers.h"
+#include "core/BootloaderMessages.h"
+#include "wizard/MidiInputHandler.h"
+#include "core/ProductModels.h"
+#include "core/DeviceHelpers.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/DialogHelpers.h"
 #include "wizard/UpgradeHelpers.h"
@@ -88,7 +88,7 @@ void FirmwareUpgradeComponent::doConnect()
         SetTitle(ProductHelpers::displayNameFor(productId));
         updateProgress(0);
     }
-    else if (UpgradeHelpers::isUpgradePortName(deviceName))
+    else if (DeviceHelpers::isUpgradePortName(deviceName))
     {
         showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
                   "It looks like your device is already in firmware upgrade mode. \n"
@@ -112,7 +112,7 @@ void FirmwareUpgradeComponent::doErase()
 
     // Reached in test mode only: the controller is already in upgrade mode, and its bootloader is fed
     // nothing that is not one of its own packets.
-    if (UpgradeHelpers::isUpgradePortName(deviceName))
+    if (DeviceHelpers::isUpgradePortName(deviceName))
     {
         updateProgress(1);
         return;
@@ -149,7 +149,7 @@ void FirmwareUpgradeComponent::doActivate()
 
     bootloaderDeviceName = chosen;
 
-    if (!bTest && !UpgradeHelpers::isUpgradePortName(bootloaderDeviceName))
+    if (!bTest && !DeviceHelpers::isUpgradePortName(bootloaderDeviceName))
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3",
                   "Please select the unit \"Torvix firmware upgrade\"");

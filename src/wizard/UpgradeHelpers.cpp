@@ -22,11 +22,6 @@ juce::String buttonNameForStep(int step, bool serverMode)
     }
 }
 
-bool isUpgradePortName(const juce::String& name)
-{
-    return name.containsWholeWordIgnoreCase(upgradePortPhrase);
-}
-
 const char* midiSetupText(juce::SystemStats::OperatingSystemType os)
 {
     return (os & juce::SystemStats::Linux) != 0 ? linuxMidiSetupText : macMidiSetupText;

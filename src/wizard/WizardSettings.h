@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BuildSettings.h"
-#include "sources/FirmwareServerLimits.h"
+#include "core/FirmwareServerLimits.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,10 +1,10 @@
 #include "app/FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
-#include "midi/VirtualMidiBus.h"
-#include "support/CountingQuitApp.h"
-#include "support/GuiHelpers.h"
-#include "support/ModalBoxes.h"
+#include "testkit/VirtualMidiBus.h"
+#include "guisupport/CountingQuitApp.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/ModalBoxes.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>

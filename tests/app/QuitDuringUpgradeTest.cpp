@@ -1,15 +1,15 @@
 // Escape, the close button, the system's quit request and SIGTERM during an upgrade: the upload runs to
 // its end with the whole image, the result box appears, and the program quits once it is closed.
 
-#include "emulator/EmulatedController.h"
-#include "midi/VirtualMidiBus.h"
-#include "programming/BootloaderMessages.h"
-#include "support/CountingQuitApp.h"
-#include "support/GuiHelpers.h"
-#include "support/ModalBoxes.h"
+#include "testkit/EmulatedController.h"
+#include "testkit/VirtualMidiBus.h"
+#include "core/BootloaderMessages.h"
+#include "guisupport/CountingQuitApp.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/ModalBoxes.h"
 #include "support/TestHttpServer.h"
-#include "support/WizardTestAccess.h"
-#include "wizard/DeviceHelpers.h"
+#include "guisupport/WizardTestAccess.h"
+#include "core/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/TestHttpServer.h"
 
-#include "simulator/LoopbackHttpServer.h"
+#include "testkit/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

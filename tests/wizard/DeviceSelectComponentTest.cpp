@@ -1,8 +1,8 @@
-#include "midi/VirtualMidiBus.h"
-#include "support/GuiHelpers.h"
-#include "support/ModalBoxes.h"
-#include "support/WizardTestAccess.h"
-#include "wizard/DeviceHelpers.h"
+#include "testkit/VirtualMidiBus.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/ModalBoxes.h"
+#include "guisupport/WizardTestAccess.h"
+#include "core/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 

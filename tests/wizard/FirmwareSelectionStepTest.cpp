@@ -1,8 +1,8 @@
-#include "midi/VirtualMidiBus.h"
-#include "support/GuiHelpers.h"
-#include "support/ModalBoxes.h"
+#include "testkit/VirtualMidiBus.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/ModalBoxes.h"
 #include "support/TestHttpServer.h"
-#include "support/WizardTestAccess.h"
+#include "guisupport/WizardTestAccess.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

@@ -1,6 +1,6 @@
-#include "midi/VirtualMidiBus.h"
-#include "programming/BootloaderMessages.h"
-#include "support/WizardTestAccess.h"
+#include "testkit/VirtualMidiBus.h"
+#include "core/BootloaderMessages.h"
+#include "guisupport/WizardTestAccess.h"
 #include "wizard/UpgradeHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // A firmware server that is broken or hostile never crashes or hangs the wizard, never fills the disk and
 // never carries an image to the Upgrade step.
 
-#include "midi/VirtualMidiBus.h"
-#include "sources/CatalogueHelpers.h"
-#include "support/ModalBoxes.h"
+#include "testkit/VirtualMidiBus.h"
+#include "core/CatalogueHelpers.h"
+#include "guisupport/ModalBoxes.h"
 #include "support/TestHttpServer.h"
-#include "support/WizardTestAccess.h"
+#include "guisupport/WizardTestAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "support/GuiHelpers.h"
+#include "guisupport/GuiHelpers.h"
 #include "support/TestHttpServer.h"
-#include "support/UpgradeFixture.h"
+#include "guisupport/UpgradeFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/GuiHelpers.h"
-#include "support/UpgradeFixture.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/UpgradeFixture.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/UpgradeHelpers.h"
 

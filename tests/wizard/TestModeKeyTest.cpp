@@ -1,8 +1,8 @@
-#include "midi/VirtualMidiBus.h"
-#include "support/GuiHelpers.h"
-#include "support/ModalBoxes.h"
-#include "support/UpgradeFixture.h"
-#include "support/WizardTestAccess.h"
+#include "testkit/VirtualMidiBus.h"
+#include "guisupport/GuiHelpers.h"
+#include "guisupport/ModalBoxes.h"
+#include "guisupport/UpgradeFixture.h"
+#include "guisupport/WizardTestAccess.h"
 
 #include <gtest/gtest.h>
 

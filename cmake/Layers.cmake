@@ -1,0 +1,31 @@
+# The program's layers, each a folder of src/ and a static library, each linking only the one below:
+#   app (torvix_app) -> wizard (torvix_wizard) -> engine (torvix_core) -> MIDI (torvix_midi)
+# An executable's own sources are its entry point only.
+
+function(torvix_add_layer name folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PRIVATE juce::juce_recommended_warning_flags)
+  target_compile_options(${name} PRIVATE -Werror=return-type)
+endfunction()
+
+torvix_add_layer(torvix_midi midi)
+target_link_libraries(torvix_midi PUBLIC torvix_juce_core)
+
+# Catalogue documents are parsed by expat and firmware is fetched with libcurl: both come from the system.
+find_package(EXPAT REQUIRED)
+find_package(CURL REQUIRED)
+configure_file(src/core/BuildSettings.h.in "${PROJECT_BINARY_DIR}/generated/BuildSettings.h" @ONLY)
+torvix_add_layer(torvix_core core)
+target_include_directories(torvix_core PUBLIC "${PROJECT_BINARY_DIR}/generated")
+target_link_libraries(torvix_core PUBLIC torvix_midi PRIVATE EXPAT::EXPAT CURL::libcurl)
+
+torvix_add_layer(torvix_wizard wizard)
+target_link_libraries(torvix_wizard PUBLIC torvix_core torvix_juce_gui)
+
+torvix_add_layer(torvix_app app)
+target_link_libraries(torvix_app PUBLIC torvix_wizard)
+
+add_executable(TrellanUpgrader apps/upgrader/Main.cpp)
+target_link_libraries(TrellanUpgrader PRIVATE torvix_app juce::juce_recommended_warning_flags)

@@ -1,0 +1,58 @@
+# Only the application and its desktop integration belong to the package. Every rule here is in the
+# "application" component and CPack installs that component alone, so libraries, tests and helper
+# programs stay out of the .deb even if someone gives them install rules later.
+include(GNUInstallDirs)
+# Installing and packaging take what is built and build nothing themselves: otherwise every cpack
+# run would first bring the tests and everything else up to date.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+install(TARGETS TrellanUpgrader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
+install(FILES packaging/trellan-upgrader.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT application)
+install(FILES packaging/trellan-upgrader.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT application)
+install(FILES LICENSE RENAME copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trellan-upgrader COMPONENT application)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME trellan-upgrader)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Torvix")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware upgrader for Trellan Olvex USB-MIDI controllers")
+# Lines of the extended description stay short, as Debian's control format wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Trellan-M&X Olvex Upgrader writes new firmware into the Trellan-M Olvex,\n"
+  "Trellan-X Olvex V1 and Trellan-X Olvex 2.0 USB-MIDI controllers over MIDI.\n"
+  "A wizard finds the connected controller, switches it to its firmware upgrade\n"
+  "mode, fetches an image from the maker's server or takes a local file, and\n"
+  "writes it into the controller.")
+set(CPACK_PACKAGE_CONTACT "Torvix Packaging <packaging@torvix.example>")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};application;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEBIAN_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TORVIX_WEBSITE_ADDRESS}")
+find_program(DPKG_PROGRAM dpkg)
+if(DPKG_PROGRAM)
+  execute_process(COMMAND ${DPKG_PROGRAM} --print-architecture
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# JUCE opens the X libraries with dlopen, so dpkg-shlibdeps cannot see them: name them here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+include(CPack)
+
+if(TORVIX_BUILD_TESTS)
+  add_test(NAME package_installs_and_starts
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
+  # Alone: stripping and scanning the binary is heavy, and the installed program shares the
+  # single-instance lock with the tests that start the built one.
+  set_tests_properties(package_installs_and_starts PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()

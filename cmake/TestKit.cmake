@@ -1,0 +1,24 @@
+# What the tests, the simulator and the benchmarks stand on in place of hardware and the maker's server:
+# the emulated controller, the virtual MIDI bus and the HTTP servers on the loopback interface. No
+# shipped program links it. The emulator keeps its own copy of every protocol byte, so that it checks
+# the engine rather than repeating it.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+# cpp-httplib from Debian is a compiled library with no CMake package: pkg-config gives the library
+# and the options it was built with, which its header must see too.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+torvix_add_layer(torvix_testkit testkit)
+target_include_directories(torvix_testkit SYSTEM PRIVATE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(torvix_testkit PUBLIC torvix_midi PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+
+# What each fuzzer feeds its input to, in a library of its own: the test suite replays the kept corpus
+# through the same functions.
+add_library(torvix_fuzz_targets STATIC fuzz/FuzzTargets.cpp)
+target_include_directories(torvix_fuzz_targets PUBLIC fuzz)
+target_link_libraries(torvix_fuzz_targets PUBLIC torvix_core PRIVATE juce::juce_recommended_warning_flags)
+if(TORVIX_FUZZ)
+  add_subdirectory(fuzz)
+endif()
