@@ -52,7 +52,6 @@ include(CPack)
 if(TORVIX_BUILD_TESTS)
   add_test(NAME package_installs_and_starts
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
-  # Alone: stripping and scanning the binary is heavy, and the installed program shares the
-  # single-instance lock with the tests that start the built one.
-  set_tests_properties(package_installs_and_starts PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  # The installed program shares the single-instance lock with the tests that start the built one.
+  set_tests_properties(package_installs_and_starts PROPERTIES TIMEOUT 300 RESOURCE_LOCK upgrader_instance)
 endif()

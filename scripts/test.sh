@@ -51,5 +51,8 @@ start_window_manager
 echo "Running the tests on display $DISPLAY"
 
 status=0
-(cd "$build_dir" && ctest --output-on-failure -j2 --timeout 600) || status=$?
+# Most tests wait on a clock, a server or the emulated controller rather than compute, so several run
+# per core; TEST_JOBS sets another number.
+jobs=${TEST_JOBS:-$(($(nproc) * 4))}
+(cd "$build_dir" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
 exit "$status"

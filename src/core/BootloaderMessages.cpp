@@ -1,5 +1,7 @@
 #include "core/BootloaderMessages.h"
 
+#include "core/ProductModels.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -51,6 +53,9 @@ juce::uint8 checksum(const juce::uint8* bytes, size_t count)
 
 juce::uint8 eraseParameterFor(int productId)
 {
+    if (const auto* model = ProductHelpers::findModel(productId))
+        return model->eraseParameter;
+
     if (productId >= 0 && static_cast<size_t>(productId) < erase15.size())
         return erase15[static_cast<size_t>(productId)];
 
@@ -123,9 +128,9 @@ juce::MidiMessage makeUpgradeModeRequest(int productId)
 {
     // Only recognised products reach the Erase step. Any other id keeps the form shared by the two
     // first-generation models rather than inventing a request id.
-    const bool secondGeneration = productId == 171;
-    const int requestId = secondGeneration ? 171 : 117;
-    const juce::uint8 lastData = secondGeneration ? 0x7F : 0x7E;
+    const auto* model = ProductHelpers::findModel(productId);
+    const int requestId = model != nullptr ? model->upgradeRequestId : 117;
+    const juce::uint8 lastData = model != nullptr ? model->upgradeRequestLast : 0x7E;
 
     const std::array<juce::uint8, 9> raw{0xF0,
                                          0x1D,

@@ -7,45 +7,48 @@
 namespace torvix::ProductHelpers
 {
 
+const std::array<ProductModel, 3>& productModels()
+{
+    // The first generation shares one upgrade-mode request; every model erases with 0x70.
+    static const std::array<ProductModel, 3> models{{
+        {trellanM, "Trellan-M Olvex", "*trellan?m?olvex*", 117, 0x7E, 0x70},
+        {trellanXV1, "Trellan-X Olvex", "*trellan?x*olvex?v1*", 117, 0x7E, 0x70},
+        {trellanXV2, "Trellan-X Olvex 2.0", "*trellan?x*olvex?v2*", 171, 0x7F, 0x70},
+    }};
+    return models;
+}
+
+const ProductModel* findModel(int productId)
+{
+    for (const auto& model : productModels())
+        if (model.id == productId)
+            return &model;
+    return nullptr;
+}
+
 juce::String displayNameFor(int productId)
 {
-    switch (productId)
-    {
-    case trellanM:
-        return "Trellan-M Olvex";
-    case trellanXV1:
-        return "Trellan-X Olvex";
-    case trellanXV2:
-        return "Trellan-X Olvex 2.0";
-    default:
-        return "Unknown";
-    }
+    const auto* model = findModel(productId);
+    return model != nullptr ? model->displayName : "Unknown";
 }
 
 juce::String namePatternFor(int productId)
 {
-    switch (productId)
-    {
-    case trellanM:
-        return "*trellan?m?olvex*";
-    case trellanXV1:
-        return "*trellan?x*olvex?v1*";
-    case trellanXV2:
-        return "*trellan?x*olvex?v2*";
-    default:
-        return {};
-    }
+    const auto* model = findModel(productId);
+    return model != nullptr ? model->namePattern : juce::String();
 }
 
 int recogniseProduct(const juce::String& portName)
 {
     const auto name = portName.toLowerCase().trim();
 
-    // Every pattern is tried and the last match wins, so an ambiguous name resolves to the older model.
+    // Every pattern is tried from the newest model back and the last match wins, so an ambiguous name
+    // resolves to the older model.
+    const auto& models = productModels();
     int result = noProduct;
-    for (const int id : {trellanXV2, trellanXV1, trellanM})
-        if (name.matchesWildcard(namePatternFor(id), true))
-            result = id;
+    for (auto model = models.rbegin(); model != models.rend(); ++model)
+        if (name.matchesWildcard(model->namePattern, true))
+            result = model->id;
 
     return result;
 }

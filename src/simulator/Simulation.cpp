@@ -1,5 +1,7 @@
 #include "simulator/Simulation.h"
 
+#include "core/ProductModels.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -35,7 +37,7 @@ Simulation::~Simulation() = default;
 
 bool Simulation::isSupportedModel(int productId)
 {
-    return productId == 157 || productId == 158 || productId == 171;
+    return ProductHelpers::findModel(productId) != nullptr;
 }
 
 EmulatedController::Settings Simulation::controllerSettingsFor(int productId, const SampleFirmware& firmware,

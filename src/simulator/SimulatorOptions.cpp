@@ -1,5 +1,7 @@
 #include "simulator/SimulatorOptions.h"
 
+#include "core/ProductModels.h"
+
 namespace torvix
 {
 
@@ -7,10 +9,13 @@ namespace
 {
 juce::String parseModel(const juce::String& value, int& productId)
 {
-    if (value == "157" || value == "158" || value == "171")
+    for (const auto& model : ProductHelpers::productModels())
     {
-        productId = value.getIntValue();
-        return {};
+        if (value == juce::String(model.id))
+        {
+            productId = model.id;
+            return {};
+        }
     }
     return "--model takes 157, 158 or 171" + (value.isEmpty() ? juce::String() : ", not \"" + value + "\"");
 }

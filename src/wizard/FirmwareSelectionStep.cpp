@@ -3,12 +3,11 @@
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
-#include "wizard/MidiInputHandler.h"
+#include "core/FirmwareServerClient.h"
 #include "core/ProductModels.h"
 #include "wizard/DialogHelpers.h"
 #include "wizard/FirmwareSelectComponent.h"
-
-#include <juce_cryptography/juce_cryptography.h>
+#include "wizard/MidiInputHandler.h"
 
 namespace torvix
 {
@@ -20,14 +19,12 @@ void showWarning(const juce::String& title, const juce::String& message)
     juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
 }
 
-// An entry that names a checksum is only taken with an image that has it. The digest is compared as
-// 64 hexadecimal digits in either case, so an attribute that is not one fails as well.
+// An entry that names a checksum is only taken with an image that has it.
 bool matchesCatalogueChecksum(const juce::ValueTree& entry, const juce::File& image)
 {
-    if (!entry.hasProperty("sha256"))
-        return true;
-
-    return juce::SHA256(image).toHexString().equalsIgnoreCase(entry["sha256"].toString());
+    juce::MemoryBlock bytes;
+    return !entry.hasProperty("sha256") ||
+           (image.loadFileAsData(bytes) && FirmwareServerClient::matchesChecksum(entry, bytes));
 }
 } // namespace
 
@@ -70,11 +67,8 @@ void FirmwareUpgradeComponent::doStep4()
         firmwareFile = temporaryImage.getFile();
 
         const auto entry = selector.getChosenEntry();
-        const auto imageUrl = entry.isValid()
-                                  ? juce::URL(settings.firmwareServerBaseUrl + entry["fw"].toString())
-                                  : juce::URL();
-
-        if (downloadFirmware(imageUrl, firmwareFile) && matchesCatalogueChecksum(entry, firmwareFile))
+        if (downloadFirmware(firmwareServer().imageUrlFor(entry), firmwareFile) &&
+            matchesCatalogueChecksum(entry, firmwareFile))
             handOver();
         else
             showWarning("Firmware Donwload", "Could not download firmware file");

@@ -16,6 +16,7 @@ namespace torvix
 extern bool bTest;
 
 struct WizardTestAccess;
+class FirmwareServerClient;
 
 /** The five-step upgrade wizard: Connect, Erase, Activate, Select Version or Load File, Upgrade.
 
@@ -74,6 +75,7 @@ private:
     void setWindowTitle(const juce::String& title);
     void resetUpgradePorts();
 
+    FirmwareServerClient firmwareServer() const;
     void fetchFirmwareCatalogue();
     bool downloadFirmware(const juce::URL& imageUrl, const juce::File& target);
 

@@ -1,7 +1,5 @@
 #include "wizard/MidiInputHandler.h"
 
-#include "core/BootloaderMessages.h"
-
 namespace torvix
 {
 
@@ -22,23 +20,8 @@ FirmwareUpgradeComponent::MidiInputHandler::~MidiInputHandler()
 void FirmwareUpgradeComponent::MidiInputHandler::handleIncomingMidiMessage(juce::MidiInput*,
                                                                            const juce::MidiMessage& message)
 {
-    switch (BootloaderHelpers::replyCodeOf(message))
-    {
-    case BootloaderHelpers::eraseCommand:
-        eraseAck = true;
-        break;
-    case BootloaderHelpers::writeCommand:
-        writeAck = true;
-        break;
-    case BootloaderHelpers::resetCommand:
-        resetAck = true;
-        break;
-    case BootloaderHelpers::connectCommand:
-        connectAck = true;
-        break;
-    default:
-        break;
-    }
+    // MIDI input thread: only the atomic reply flags are touched here.
+    replies().record(message);
 }
 
 void FirmwareUpgradeComponent::MidiInputHandler::handlePartialSysexMessage(juce::MidiInput*,
@@ -77,10 +60,7 @@ void FirmwareUpgradeComponent::MidiInputHandler::stop()
 
 void FirmwareUpgradeComponent::MidiInputHandler::clearAcks()
 {
-    resetAck = false;
-    writeAck = false;
-    eraseAck = false;
-    connectAck = false;
+    replies().clear();
 }
 
 } // namespace torvix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BootloaderReplies.h"
+#include "core/FirmwareUploader.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <atomic>
@@ -10,12 +12,14 @@ namespace torvix
 /** The wizard's link to a controller in firmware upgrade mode: the open upgrade-mode ports, the image
     to write, a copy of the product id, and one flag per bootloader reply. The replies arrive on the
     MIDI thread; everything else runs on the message thread. */
-class FirmwareUpgradeComponent::MidiInputHandler : public juce::MidiInputCallback
+class FirmwareUpgradeComponent::MidiInputHandler : public juce::MidiInputCallback,
+                                                   private FirmwareUploader::Listener
 {
 public:
     MidiInputHandler(FirmwareUpgradeComponent& owner, int deviceProductId);
     ~MidiInputHandler() override;
 
+    // Both are called on the MIDI input thread.
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
     void handlePartialSysexMessage(juce::MidiInput* source, const juce::uint8* messageData, int numBytesSoFar,
                                    double timestamp) override;
@@ -28,16 +32,21 @@ public:
 
     void clearAcks();
 
-    /** Writes the loaded image into the controller: connect, erase, write, reset. */
+    /** Writes the loaded image into the controller: connect, erase, write, reset. Runs on the message
+        thread, which waits in slices of its message loop meanwhile. */
     juce::Result upgradeFirmware();
 
     /** Largest and smallest image the controller takes. */
-    static constexpr size_t largestImage = 63487;
-    static constexpr size_t smallestImage = 512;
+    static constexpr size_t largestImage = FirmwareUploader::largestImage;
+    static constexpr size_t smallestImage = FirmwareUploader::smallestImage;
 
 private:
     friend class FirmwareUpgradeComponent;
     friend struct WizardTestAccess;
+
+    BootloaderReplies replies() { return {connectAck, eraseAck, writeAck, resetAck}; }
+    void uploadPhaseChanged(const juce::String& phaseText) override;
+    void uploadProgressed(double unitsDone, double totalUnits) override;
 
     FirmwareUpgradeComponent& owner;
     std::unique_ptr<MidiInputPort> midiInput;

@@ -3,12 +3,12 @@
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
-#include "core/BootloaderMessages.h"
-#include "wizard/MidiInputHandler.h"
-#include "core/ProductModels.h"
 #include "core/DeviceHelpers.h"
+#include "core/ProductModels.h"
+#include "core/UpgradeModeSwitch.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/DialogHelpers.h"
+#include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
 
 #include <cstdlib>
@@ -59,11 +59,11 @@ void FirmwareUpgradeComponent::doConnect()
     updateProgress(-1);
 
     // A controller that was just plugged in may take a moment to show up.
-    for (int attempt = 1; attempt <= 5; ++attempt)
+    for (int attempt = 1; attempt <= settings.timings.connectAttempts; ++attempt)
     {
         if (!DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
             break;
-        juce::Thread::sleep(1000);
+        juce::Thread::sleep(settings.timings.connectRetryMs);
         SetTitle(juce::String::formatted("(%d)", attempt));
     }
 
@@ -105,30 +105,21 @@ void FirmwareUpgradeComponent::doErase()
 {
     updateProgress(0);
 
-    auto output =
-        midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), deviceName));
-    if (output == nullptr)
+    UpgradeModeSwitch modeSwitch(midiService, settings.timings);
+    const auto request = modeSwitch.sendRequest(deviceName, deviceProductId);
+    if (request == UpgradeModeSwitch::Request::portNotOpened)
         return;
 
-    // Reached in test mode only: the controller is already in upgrade mode, and its bootloader is fed
-    // nothing that is not one of its own packets.
-    if (DeviceHelpers::isUpgradePortName(deviceName))
-    {
-        updateProgress(1);
-        return;
-    }
-
-    output->sendMessageNow(makeUpgradeModeRequest(deviceProductId));
     updateProgress(1);
 
-    // The controller restarts now; the port is held a moment so the request leaves before it closes.
-    juce::Thread::sleep(1200);
+    // The controller restarts now.
+    modeSwitch.holdWhileTheControllerRestarts();
 }
 
 void FirmwareUpgradeComponent::doActivate()
 {
     updateProgress(1);
-    juce::Thread::sleep(500);
+    juce::Thread::sleep(settings.timings.activatePauseMs);
 
     ensureMidiInputHandler();
     stepButtons[0].setEnabled(false);

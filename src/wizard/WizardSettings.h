@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/FirmwareServerLimits.h"
+#include "core/UpgradeTimings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,7 +10,8 @@ namespace torvix
 {
 
 /** What the wizard takes from the build: the firmware server and its limits, the web-site address quoted
-    in the Load File instruction and the test-mode key. Tests hand it other values. */
+    in the Load File instruction, the test-mode key and the waits of an upgrade. Tests hand it other
+    values. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
@@ -17,6 +19,7 @@ struct WizardSettings
     int testModeKey =
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
     FirmwareServerLimits serverLimits;
+    UpgradeTimings timings;
 };
 
 } // namespace torvix

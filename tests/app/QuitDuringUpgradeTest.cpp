@@ -1,15 +1,15 @@
 // Escape, the close button, the system's quit request and SIGTERM during an upgrade: the upload runs to
 // its end with the whole image, the result box appears, and the program quits once it is closed.
 
-#include "testkit/EmulatedController.h"
-#include "testkit/VirtualMidiBus.h"
 #include "core/BootloaderMessages.h"
+#include "core/DeviceHelpers.h"
 #include "guisupport/CountingQuitApp.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
-#include "support/TestHttpServer.h"
 #include "guisupport/WizardTestAccess.h"
-#include "core/DeviceHelpers.h"
+#include "support/TestHttpServer.h"
+#include "testkit/EmulatedController.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,10 @@ protected:
             GTEST_SKIP() << "needs an X display";
 
         test::behaveAsStandaloneApplication();
-        app = std::make_unique<test::CountingQuitApp>(bus);
+        // Every wait a tenth as long; the erase reply still comes a hundred slices late.
+        WizardSettings wizardSettings;
+        wizardSettings.timings = wizardSettings.timings.scaledDown(10);
+        app = std::make_unique<test::CountingQuitApp>(bus, wizardSettings);
         {
             ModalBoxAnswerer answerer;
             answerer.expect("Trellan-M&X Olvex Upgrader About To Start").press("OK");
@@ -97,7 +100,7 @@ protected:
         if (GetParam().moment == Moment::eraseWait)
         {
             settings.faults.lateReplyCommand = BootloaderHelpers::eraseCommand;
-            settings.faults.lateReplyMs = 1500;
+            settings.faults.lateReplyMs = 100 * wizardSettings.timings.sliceMs;
         }
         controller = std::make_unique<EmulatedController>(bus, 171, settings);
         prepareUpgrade();

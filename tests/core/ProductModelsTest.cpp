@@ -1,6 +1,9 @@
 #include "core/ProductModels.h"
+#include "core/BootloaderMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace torvix::ProductHelpers;
 
@@ -70,3 +73,21 @@ TEST(ProductModels, DisplayNamesAndPatterns)
         EXPECT_EQ(namePatternFor(c.productId), c.pattern);
     }
 }
+
+namespace torvix
+{
+TEST(ProductModels, EachModelErasesWithItsEntryOfTheEraseTable)
+{
+    std::vector<int> ids;
+    for (const auto& model : ProductHelpers::productModels())
+    {
+        SCOPED_TRACE(model.id);
+        ids.push_back(model.id);
+        EXPECT_EQ(model.eraseParameter, erase15[static_cast<size_t>(model.id)]);
+        EXPECT_EQ(BootloaderHelpers::eraseParameterFor(model.id), 0x70);
+        EXPECT_EQ(ProductHelpers::findModel(model.id), &model);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{157, 158, 171}));
+    EXPECT_EQ(ProductHelpers::findModel(ProductHelpers::noProduct), nullptr);
+}
+} // namespace torvix

@@ -1,8 +1,8 @@
 #include "guisupport/UpgradeFixture.h"
 
 #include "core/BootloaderMessages.h"
-#include "guisupport/GuiHelpers.h"
 #include "core/DeviceHelpers.h"
+#include "guisupport/GuiHelpers.h"
 #include "wizard/DeviceSelectComponent.h"
 
 namespace torvix::test
@@ -14,7 +14,8 @@ void UpgradeFixture::SetUp()
         GTEST_SKIP() << "needs an X display";
 
     bTest = false;
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("upgrade", {});
+    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getChildFile("upgrade_" + juce::Uuid().toString());
     ASSERT_TRUE(folder.createDirectory());
 
     window.addComponentListener(&titleRecorder);
@@ -39,6 +40,13 @@ void UpgradeFixture::makeWizard(int productId, WizardSettings settings)
     window.clearContentComponent();
     wizard = std::make_unique<FirmwareUpgradeComponent>(productId, true, bus, std::move(settings));
     window.setContentNonOwned(wizard.get(), true);
+}
+
+WizardSettings UpgradeFixture::quickSettings()
+{
+    WizardSettings settings;
+    settings.timings = settings.timings.scaledDown(10);
+    return settings;
 }
 
 EmulatedController::Settings UpgradeFixture::quickRestart()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "testkit/EmulatedController.h"
-#include "testkit/VirtualMidiBus.h"
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/WizardTestAccess.h"
+#include "testkit/EmulatedController.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,11 @@ protected:
     void TearDown() override;
 
     /** Replaces the wizard with a new one, built with this product id and settings, in the same window. */
-    void makeWizard(int productId = 2000, WizardSettings settings = {});
+    void makeWizard(int productId = 2000, WizardSettings settings = quickSettings());
+
+    /** The build's settings with every wait a tenth as long and every count kept: tests of the true
+        lengths build their wizard with WizardSettings{}. */
+    static WizardSettings quickSettings();
 
     /** Plugs in an emulated controller. Unless the settings say otherwise it restarts quickly, so that the
         upgrade device is there long before Erase returns. */

@@ -40,66 +40,80 @@ torvix::test::ProgramRun runTourEndedAt(const juce::File& folder, const juce::St
 
 struct TourRoute
 {
+    const char* name;
     const char* option;
     juce::StringArray lines;
     juce::StringArray pictures;
 };
 
+void PrintTo(const TourRoute& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
+class GuidedTourRoute : public testing::TestWithParam<TourRoute>
+{
+};
+
 // The whole upgrade, and the way back of a controller stuck in upgrade mode, clicked through in the real
 // program against its emulated controller and its own firmware server: each ends with the newest image in
 // the controller's flash and a picture of every step.
-TEST(GuidedTourProgram, EachRouteEndsWithTheNewFirmwareAndPicturesEveryStep)
+TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
 {
-    const TourRoute routes[] = {
-        {"--tour",
-         {"[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
-         {"01-warning", "02-connect", "03-choose-device", "04-erase", "05-activate", "06-choose-upgrade-port",
-          "07-select-version", "08-firmware-version", "09-upgrade", "10-installing", "11-success",
-          "12-finished"}},
-        {"--recovery-tour",
-         {"Guided recovery tour:", "[ 3/15] Back, as \"Torvix firmware upgrade\" only",
-          "[ 5/15] Test mode, window title \"Firmware Upgrade.\"",
-          "[15/15] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\"",
-          "Started:       in firmware upgrade mode only, flash erased; now \"Trellan-X Olvex V2\""},
-         {"01-warning", "02-stuck", "03-still-upgrade-mode", "04-choose-product", "05-connect",
-          "06-choose-upgrade-port", "07-erase", "08-activate", "09-choose-upgrade-port", "10-select-version",
-          "11-firmware-version", "12-upgrade", "13-installing", "14-success", "15-finished"}},
-    };
+    const auto& route = GetParam();
+    // A name of its own: the routes run side by side.
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("torvix_tour_" + juce::String(route.name) + "_" + juce::Uuid().toString());
+    const auto run = runSimulator(juce::String(route.option) + " '" + folder.getFullPathName() + "'");
 
-    for (const auto& route : routes)
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    auto summary = route.lines;
+    summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
+                      "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
+                      "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+                      "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
+    for (const auto& line : summary)
+        EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
+
+    for (const auto& name : route.pictures)
     {
-        SCOPED_TRACE(route.option);
-        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("torvix_tour_", {}, false);
-        const auto run = runSimulator(juce::String(route.option) + " '" + folder.getFullPathName() + "'");
-
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
-
-        auto summary = route.lines;
-        summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
-                          "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
-                          "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
-                          "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
-        for (const auto& line : summary)
-            EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
-
-        for (const auto& name : route.pictures)
-        {
-            const auto file = folder.getChildFile(name + ".png");
-            const auto image = juce::ImageFileFormat::loadFrom(file);
-            EXPECT_TRUE(image.isValid()) << file.getFullPathName();
-            // At least the wizard's own size: a picture of the window, not of some small part of it.
-            EXPECT_GE(image.getWidth(), 500) << name;
-            EXPECT_GE(image.getHeight(), 300) << name;
-        }
-        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), route.pictures.size())
-            << run.output;
-
-        folder.deleteRecursively();
+        const auto file = folder.getChildFile(name + ".png");
+        const auto image = juce::ImageFileFormat::loadFrom(file);
+        EXPECT_TRUE(image.isValid()) << file.getFullPathName();
+        // At least the wizard's own size: a picture of the window, not of some small part of it.
+        EXPECT_GE(image.getWidth(), 500) << name;
+        EXPECT_GE(image.getHeight(), 300) << name;
     }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.png"), route.pictures.size())
+        << run.output;
+
+    folder.deleteRecursively();
 }
 
-// Both the help and the text at start name every option.
+const TourRoute routes[] = {
+    {"Upgrade",
+     "--tour",
+     {"[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
+     {"01-warning", "02-connect", "03-choose-device", "04-erase", "05-activate", "06-choose-upgrade-port",
+      "07-select-version", "08-firmware-version", "09-upgrade", "10-installing", "11-success",
+      "12-finished"}},
+    {"Recovery",
+     "--recovery-tour",
+     {"Guided recovery tour:", "[ 3/15] Back, as \"Torvix firmware upgrade\" only",
+      "[ 5/15] Test mode, window title \"Firmware Upgrade.\"",
+      "[15/15] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\"",
+      "Started:       in firmware upgrade mode only, flash erased; now \"Trellan-X Olvex V2\""},
+     {"01-warning", "02-stuck", "03-still-upgrade-mode", "04-choose-product", "05-connect",
+      "06-choose-upgrade-port", "07-erase", "08-activate", "09-choose-upgrade-port", "10-select-version",
+      "11-firmware-version", "12-upgrade", "13-installing", "14-success", "15-finished"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, GuidedTourRoute, testing::ValuesIn(routes),
+                         [](const testing::TestParamInfo<TourRoute>& route)
+                         { return std::string(route.param.name); });
+
 TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
 {
     const auto help = runSimulator("--help", 30);
@@ -122,7 +136,7 @@ TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
 TEST(GuidedTourProgram, EndedBeforeItsSummaryTheTourFails)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("torvix_ended_tour_", {}, false);
+                            .getChildFile("torvix_ended_tour_" + juce::Uuid().toString());
     const auto run = runTourEndedAt(folder, "[ 3/12]");
 
     EXPECT_EQ(run.exitStatus, 1) << run.output;

@@ -1,8 +1,8 @@
-#include "testkit/VirtualMidiBus.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
-#include "support/TestHttpServer.h"
 #include "guisupport/WizardTestAccess.h"
+#include "support/TestHttpServer.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -140,8 +140,8 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display";
 
-        folder =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fwselect", {});
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("fwselect_" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
         earlierFile = folder.getChildFile("earlier.bin");
         ASSERT_TRUE(earlierFile.replaceWithData(earlierImage.getData(), earlierImage.getSize()));

@@ -198,7 +198,7 @@ struct FailureRow
     const char* message;
     bool acksKept;                     // the four flags set before are still set; otherwise all are clear
     std::vector<juce::uint8> accepted; // packets the controller took, in order: none is sent twice
-    int atLeastMs;
+    int atLeastSlices;                 // of the wait the failure ends
 };
 
 void PrintTo(const FailureRow& row, std::ostream* out)
@@ -250,7 +250,7 @@ TEST_P(UploadFailure, EndsWithItsMessageAndClearsAsItShould)
     }
 
     const auto elapsed = static_cast<int>(juce::Time::getMillisecondCounter() - started);
-    EXPECT_GE(elapsed, row.atLeastMs);
+    EXPECT_GE(elapsed, row.atLeastSlices * quickSettings().timings.sliceMs);
     EXPECT_EQ(countAcks(h), row.acksKept ? 4 : 0);
     bus.waitUntilIdle();
     EXPECT_EQ(acceptedCommands(), row.accepted);
@@ -273,7 +273,7 @@ const FailureRow failureRows[] = {
      "Could not connect to hardware",
      false,
      {connectCode},
-     5500},
+     166},
     {"NoEraseReply",
      Ports::both,
      1024,
@@ -282,7 +282,7 @@ const FailureRow failureRows[] = {
      "Could not erase existing firmware",
      false,
      {connectCode, eraseCode},
-     5500},
+     166},
     {"NoReplyToTheSecondBlock",
      Ports::both,
      1024,
@@ -291,7 +291,7 @@ const FailureRow failureRows[] = {
      "Could not write new firmware",
      false,
      {connectCode, eraseCode, writeCode, writeCode},
-     6500},
+     197},
     {"DeviceGoneAtTheFirstBlock",
      Ports::both,
      1024,
@@ -300,7 +300,7 @@ const FailureRow failureRows[] = {
      "Could not write new firmware",
      false,
      {connectCode, eraseCode},
-     6500},
+     197},
     {"NoResetReply",
      Ports::both,
      1024,
@@ -309,7 +309,7 @@ const FailureRow failureRows[] = {
      "Could not reset the device",
      false,
      {connectCode, eraseCode, writeCode, writeCode, resetCode},
-     5500},
+     166},
 };
 
 INSTANTIATE_TEST_SUITE_P(Upload, UploadFailure, testing::ValuesIn(failureRows),
@@ -322,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadFailure, testing::ValuesIn(failureRows),
 struct SlowRow
 {
     const char* name;
-    int latencyMs;       // every reply
-    int extraWriteMs;    // added for write replies
-    const char* failure; // nullptr: the upload succeeds
+    int latencySlices;    // every reply
+    int extraWriteSlices; // added for write replies
+    const char* failure;  // nullptr: the upload succeeds
 };
 
 void PrintTo(const SlowRow& row, std::ostream* out)
@@ -336,13 +336,19 @@ class SlowReplies : public Upload, public testing::WithParamInterface<SlowRow>
 {
 };
 
+// With the true slices: the margins between the rows are a few slices, which a loaded machine could eat
+// if the slices were shorter.
 TEST_P(SlowReplies, BlockWaitsCarryTheEraseWait)
 {
     const auto& row = GetParam();
+    const WizardSettings wizardSettings;
+    makeWizard(171, wizardSettings);
+    const auto sliceMs = wizardSettings.timings.sliceMs;
+
     auto settings = quickRestart();
-    settings.replyLatencyMs = row.latencyMs;
+    settings.replyLatencyMs = row.latencySlices * sliceMs;
     settings.faults.lateReplyCommand = writeCode;
-    settings.faults.lateReplyMs = row.extraWriteMs;
+    settings.faults.lateReplyMs = row.extraWriteSlices * sliceMs;
 
     juce::MemoryBlock image;
     auto& h = prepare(512, settings, &image);
@@ -362,11 +368,11 @@ TEST_P(SlowReplies, BlockWaitsCarryTheEraseWait)
 
 const SlowRow slowRows[] = {
     // The block's reply (~100 slices) comes after its shortened main wait (~80) but within the extra 30.
-    {"LateEraseThenABlockAnsweredInItsExtraSlices", 3300, 0, nullptr},
+    {"LateEraseThenABlockAnsweredInItsExtraSlices", 100, 0, nullptr},
     // ~170 slices: past the shortened main wait and the extra 30.
-    {"LateEraseThenABlockAnsweredAfterItsExtraSlices", 3300, 2300, "Could not write new firmware"},
+    {"LateEraseThenABlockAnsweredAfterItsExtraSlices", 100, 70, "Could not write new firmware"},
     // The same ~170 slices fit a whole main wait when the erase was answered at once.
-    {"PromptEraseThenTheSameLateBlock", 0, 5600, nullptr},
+    {"PromptEraseThenTheSameLateBlock", 0, 170, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Upload, SlowReplies, testing::ValuesIn(slowRows),

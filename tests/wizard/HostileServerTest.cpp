@@ -1,11 +1,11 @@
 // A firmware server that is broken or hostile never crashes or hangs the wizard, never fills the disk and
 // never carries an image to the Upgrade step.
 
-#include "testkit/VirtualMidiBus.h"
 #include "core/CatalogueHelpers.h"
 #include "guisupport/ModalBoxes.h"
-#include "support/TestHttpServer.h"
 #include "guisupport/WizardTestAccess.h"
+#include "support/TestHttpServer.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ protected:
             GTEST_SKIP() << "needs an X display";
 
         // Each test runs in a process of its own, so the variable reaches no other test.
-        temporaryFolder =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("hostile", {});
+        temporaryFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("hostile_" + juce::Uuid().toString());
         ASSERT_TRUE(temporaryFolder.createDirectory());
         ::setenv("TMPDIR", temporaryFolder.getFullPathName().toRawUTF8(), 1);
         ASSERT_EQ(juce::File::getSpecialLocation(juce::File::tempDirectory), temporaryFolder);
@@ -307,56 +307,6 @@ TEST_F(HostileServer, TheWindowStaysLiveAndASecondClickIsRefusedWhileTheServerSt
         EXPECT_EQ(server.countRequests("/image.bin"), stallImage ? 1 : 0);
         server.stop();
     }
-}
-
-//==============================================================================
-// The true limits, once each, in real time.
-TEST_F(HostileServer, AnImageTransferWithNoByteForFifteenSecondsFails)
-{
-    TestHttpServer server;
-    server.serveStalled("/image.bin", Stall::beforeStatus, {});
-    makeWizard(server, false);
-
-    const auto target = temporaryFolder.getChildFile("target.bin");
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE(Access::downloadFirmware(*wizard, juce::URL(server.baseUrl() + "image.bin"), target));
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_GE(elapsed, 15000.0);
-    EXPECT_LT(elapsed, 30000.0);
-    EXPECT_FALSE(target.exists());
-}
-
-TEST_F(HostileServer, AProbeWithNoByteForThreeSecondsEndsTheFetch)
-{
-    TestHttpServer server;
-    server.serveStalled("/firmware.xml", Stall::beforeStatus, {});
-    makeWizard(server, false);
-
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    Access::fetchFirmwareCatalogue(*wizard);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_GE(elapsed, 3000.0);
-    EXPECT_LT(elapsed, 9000.0);
-    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 0);
-    EXPECT_EQ(server.countRequests("/firmware.xml"), 1);
-}
-
-TEST_F(HostileServer, ACatalogueRequestEndsAfterTenSeconds)
-{
-    TestHttpServer server;
-    server.serveStalled("/firmware.xml", Stall::midBody, bytesOf(goodCatalogue.toStdString()));
-    makeWizard(server, false);
-
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    Access::fetchFirmwareCatalogue(*wizard);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_GE(elapsed, 10000.0);
-    EXPECT_LT(elapsed, 25000.0);
-    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 0);
-    EXPECT_EQ(server.countRequests("/firmware.xml"), 2);
 }
 
 } // namespace

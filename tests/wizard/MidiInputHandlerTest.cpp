@@ -1,8 +1,8 @@
+#include "core/BootloaderMessages.h"
+#include "core/DeviceHelpers.h"
+#include "guisupport/WizardTestAccess.h"
 #include "testkit/EmulatedController.h"
 #include "testkit/VirtualMidiBus.h"
-#include "core/BootloaderMessages.h"
-#include "guisupport/WizardTestAccess.h"
-#include "core/DeviceHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ class MidiInputHandlerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        folder =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("handler", {});
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile("handler_" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory());
     }
 

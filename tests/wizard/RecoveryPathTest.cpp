@@ -1,6 +1,6 @@
 #include "guisupport/GuiHelpers.h"
-#include "support/TestHttpServer.h"
 #include "guisupport/UpgradeFixture.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     }
 
     test::TestHttpServer server;
-    WizardSettings settings;
+    WizardSettings settings = quickSettings();
     const juce::MemoryBlock image = test::makeImage(1300);
 };
 

@@ -135,8 +135,10 @@ TEST_F(StepController, DismissingTheConnectDialogClearsTheTitle)
     }
 }
 
+// With the true pauses: five attempts a second apart.
 TEST_F(StepController, ConnectWithoutAnyInputWaitsFiveTimesThenOffersAnEmptyList)
 {
+    makeWizard(2000, WizardSettings{});
     ModalBoxAnswerer answerer;
     answerer.expect(deviceDialogTitle)
         .run(
@@ -206,8 +208,10 @@ TEST_F(StepController, EraseWithTheDeviceGoneDoesNothingVisible)
     EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex 2.0");
 }
 
+// With the true hold of the port.
 TEST_F(StepController, EraseSendsOneUpgradeModeRequestToTheChosenDevice)
 {
+    makeWizard(2000, WizardSettings{});
     std::mutex lock;
     std::vector<juce::MidiMessage> received;
     plug("USB Audio Device", true, true,

@@ -1,6 +1,5 @@
-#include "testkit/VirtualMidiBus.h"
+#include "core/FirmwareServerClient.h"
 #include "support/TestHttpServer.h"
-#include "guisupport/WizardTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +7,32 @@ namespace torvix
 {
 namespace
 {
-using Access = WizardTestAccess;
 using test::TestHttpServer;
 
-std::unique_ptr<FirmwareUpgradeComponent> makeWizard(MidiService& midi, int productId,
-                                                     const TestHttpServer& server)
+bool sleepFor(int ms)
 {
-    WizardSettings settings;
-    settings.firmwareServerBaseUrl = server.baseUrl();
-    return std::make_unique<FirmwareUpgradeComponent>(productId, true, midi, settings);
+    juce::Thread::sleep(ms);
+    return true;
+}
+
+/** A client of the server, for one product, keeping the catalogue it fetched last. */
+struct CatalogueFetch
+{
+    CatalogueFetch(int productIdToUse, const TestHttpServer& server)
+        : client(server.baseUrl(), {}, sleepFor), productId(productIdToUse)
+    {
+    }
+
+    void fetch() { catalogue = client.fetchCatalogue(productId); }
+
+    FirmwareServerClient client;
+    int productId;
+    juce::ValueTree catalogue;
+};
+
+std::unique_ptr<CatalogueFetch> makeFetch(int productId, const TestHttpServer& server)
+{
+    return std::make_unique<CatalogueFetch>(productId, server);
 }
 
 juce::StringArray namesOf(const juce::ValueTree& catalogue)
@@ -40,7 +56,6 @@ class FirmwareCatalogue : public testing::Test
 {
 protected:
     TestHttpServer server;
-    VirtualMidiBus bus;
 };
 
 TEST_F(FirmwareCatalogue, NoRecognisedProductMakesNoRequest)
@@ -52,9 +67,9 @@ TEST_F(FirmwareCatalogue, NoRecognisedProductMakesNoRequest)
     for (const int productId : {2000, -1, -171})
     {
         SCOPED_TRACE(productId);
-        auto wizard = makeWizard(bus, productId, server);
-        Access::fetchFirmwareCatalogue(*wizard);
-        EXPECT_TRUE(isEmptyFirmwares(Access::firmwareCatalogue(*wizard)));
+        auto fetch = makeFetch(productId, server);
+        fetch->fetch();
+        EXPECT_TRUE(isEmptyFirmwares(fetch->catalogue));
     }
 
     EXPECT_TRUE(server.requests().empty());
@@ -76,10 +91,10 @@ TEST_F(FirmwareCatalogue, ProbeStatusDecidesWhetherTheDocumentIsRead)
         TestHttpServer statusServer;
         statusServer.serveText("/firmware.xml", c.status, oneEntryFor171);
 
-        auto wizard = makeWizard(bus, 171, statusServer);
-        Access::fetchFirmwareCatalogue(*wizard);
+        auto fetch = makeFetch(171, statusServer);
+        fetch->fetch();
 
-        EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), c.expectedEntries);
+        EXPECT_EQ(fetch->catalogue.getNumChildren(), c.expectedEntries);
         const auto requests = statusServer.requests();
         ASSERT_EQ(static_cast<int>(requests.size()), c.expectedRequests);
         for (const auto& request : requests)
@@ -94,10 +109,10 @@ TEST_F(FirmwareCatalogue, UnreachableServerGivesAnEmptyCatalogue)
 {
     server.stop();
 
-    auto wizard = makeWizard(bus, 171, server);
-    Access::fetchFirmwareCatalogue(*wizard);
+    auto fetch = makeFetch(171, server);
+    fetch->fetch();
 
-    EXPECT_TRUE(isEmptyFirmwares(Access::firmwareCatalogue(*wizard)));
+    EXPECT_TRUE(isEmptyFirmwares(fetch->catalogue));
 }
 
 TEST_F(FirmwareCatalogue, UnreadableDocumentGivesAnEmptyCatalogue)
@@ -109,10 +124,10 @@ TEST_F(FirmwareCatalogue, UnreadableDocumentGivesAnEmptyCatalogue)
         TestHttpServer documentServer;
         documentServer.serveText("/firmware.xml", 200, body);
 
-        auto wizard = makeWizard(bus, 171, documentServer);
-        Access::fetchFirmwareCatalogue(*wizard);
+        auto fetch = makeFetch(171, documentServer);
+        fetch->fetch();
 
-        EXPECT_TRUE(isEmptyFirmwares(Access::firmwareCatalogue(*wizard)));
+        EXPECT_TRUE(isEmptyFirmwares(fetch->catalogue));
         EXPECT_EQ(documentServer.countRequests("/firmware.xml"), 2);
     }
 }
@@ -152,9 +167,9 @@ TEST_F(FirmwareCatalogue, KeepsTheProductsEntriesByTheLeadingNumberOfTheirPid)
     }
     server.serveText("/firmware.xml", 200, root.toString());
 
-    auto wizard = makeWizard(bus, 171, server);
-    Access::fetchFirmwareCatalogue(*wizard);
-    const auto& catalogue = Access::firmwareCatalogue(*wizard);
+    auto fetch = makeFetch(171, server);
+    fetch->fetch();
+    const auto& catalogue = fetch->catalogue;
 
     EXPECT_EQ(catalogue.getType().toString(), "catalog");
     EXPECT_EQ(namesOf(catalogue).joinIntoString(","), expectedNames.joinIntoString(","));
@@ -170,21 +185,21 @@ TEST_F(FirmwareCatalogue, KeepsTheProductsEntriesByTheLeadingNumberOfTheirPid)
 
 TEST_F(FirmwareCatalogue, EveryFetchStartsFromAnEmptyCatalogue)
 {
-    auto wizard = makeWizard(bus, 171, server);
+    auto fetch = makeFetch(171, server);
 
     server.serveText("/firmware.xml", 200, oneEntryFor171);
-    Access::fetchFirmwareCatalogue(*wizard);
-    ASSERT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 1);
+    fetch->fetch();
+    ASSERT_EQ(fetch->catalogue.getNumChildren(), 1);
 
     // The earlier entries must not be offered again once the server stops offering them.
     server.serveText("/firmware.xml", 503, oneEntryFor171);
-    Access::fetchFirmwareCatalogue(*wizard);
-    EXPECT_TRUE(isEmptyFirmwares(Access::firmwareCatalogue(*wizard)));
+    fetch->fetch();
+    EXPECT_TRUE(isEmptyFirmwares(fetch->catalogue));
 
     server.serveText("/firmware.xml", 200, R"(<list><fw pid="157" name="Other"/></list>)");
-    Access::fetchFirmwareCatalogue(*wizard);
-    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getType().toString(), "list");
-    EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 0);
+    fetch->fetch();
+    EXPECT_EQ(fetch->catalogue.getType().toString(), "list");
+    EXPECT_EQ(fetch->catalogue.getNumChildren(), 0);
 }
 
 //==============================================================================
@@ -193,10 +208,10 @@ class FirmwareDownload : public FirmwareCatalogue
 protected:
     const juce::MemoryBlock image = test::makeImage(3000);
     juce::TemporaryFile target;
-    std::unique_ptr<FirmwareUpgradeComponent> wizard = makeWizard(bus, 171, server);
+    std::unique_ptr<CatalogueFetch> fetch = makeFetch(171, server);
 
     bool download(const juce::String& path) { return download(juce::URL(server.baseUrl() + path)); }
-    bool download(const juce::URL& url) { return Access::downloadFirmware(*wizard, url, target.getFile()); }
+    bool download(const juce::URL& url) { return fetch->client.download(url, target.getFile()); }
 };
 
 TEST_F(FirmwareDownload, CompleteTransfersAreWrittenToTheTarget)

@@ -1,9 +1,8 @@
 // The firmware server is trusted only with a certificate that the system's store vouches for.
 
-#include "testkit/VirtualMidiBus.h"
+#include "core/FirmwareServerClient.h"
 #include "support/ProgramRun.h"
 #include "support/TestHttpServer.h"
-#include "guisupport/WizardTestAccess.h"
 
 #include <httplib.h>
 
@@ -13,8 +12,6 @@ namespace torvix
 {
 namespace
 {
-using Access = WizardTestAccess;
-
 /** A throwaway self-signed certificate for 127.0.0.1, made with the openssl tool. */
 struct SelfSignedCertificate
 {
@@ -52,17 +49,16 @@ TEST(FirmwareServerTls, AServerTheSystemDoesNotTrustIsRefused)
     EXPECT_EQ(answer->status, 200);
     const auto requestsBefore = server.requests().size();
 
-    VirtualMidiBus bus;
-    WizardSettings settings;
-    settings.firmwareServerBaseUrl = server.baseUrl();
-    FirmwareUpgradeComponent wizard(171, true, bus, settings);
-
-    Access::fetchFirmwareCatalogue(wizard);
-    EXPECT_EQ(Access::firmwareCatalogue(wizard).getNumChildren(), 0);
+    const FirmwareServerClient firmwareServer(server.baseUrl(), {},
+                                              [](int ms)
+                                              {
+                                                  juce::Thread::sleep(ms);
+                                                  return true;
+                                              });
+    EXPECT_EQ(firmwareServer.fetchCatalogue(171).getNumChildren(), 0);
 
     const juce::TemporaryFile target;
-    EXPECT_FALSE(
-        Access::downloadFirmware(wizard, juce::URL(server.baseUrl() + "image.bin"), target.getFile()));
+    EXPECT_FALSE(firmwareServer.download(juce::URL(server.baseUrl() + "image.bin"), target.getFile()));
     EXPECT_FALSE(target.getFile().exists());
 
     // Refused during the handshake: no request got through.

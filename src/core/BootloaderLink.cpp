@@ -1,0 +1,60 @@
+#include "core/BootloaderLink.h"
+
+#include "core/DeviceHelpers.h"
+
+namespace torvix
+{
+
+BootloaderLink::BootloaderLink(MidiService& midiServiceToUse) : midiService(midiServiceToUse) {}
+
+BootloaderLink::~BootloaderLink()
+{
+    close();
+}
+
+bool BootloaderLink::open(const juce::String& portName)
+{
+    close();
+
+    const auto inputs = midiService.getAvailableInputs();
+    const auto inputIndex = DeviceHelpers::indexOfName(inputs, portName);
+    if (inputIndex >= 0)
+        input = midiService.openInput(inputs.getReference(inputIndex).identifier, this);
+    output = midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), portName));
+
+    if (input == nullptr || output == nullptr)
+    {
+        close();
+        return false;
+    }
+
+    input->start();
+    return true;
+}
+
+void BootloaderLink::close()
+{
+    // Once stop() has returned no reply callback runs, so the flags outlive every use of them.
+    if (input != nullptr)
+        input->stop();
+    input.reset();
+    output.reset();
+}
+
+juce::Result BootloaderLink::upload(const juce::uint8* image, size_t imageSize, int productId,
+                                    FirmwareUploader::Listener& listener, std::function<void()> waitOneSlice,
+                                    UpgradeTimings timings)
+{
+    if (input == nullptr || output == nullptr)
+        return juce::Result::fail("No MIDI device is open");
+
+    FirmwareUploader uploader(*output, replies(), productId, listener, std::move(waitOneSlice), timings);
+    return uploader.upload(image, imageSize);
+}
+
+void BootloaderLink::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    replies().record(message);
+}
+
+} // namespace torvix

@@ -1,0 +1,90 @@
+#include "core/FirmwareServerClient.h"
+
+#include "core/CatalogueHelpers.h"
+#include "core/FirmwareUploader.h"
+#include "core/HttpHelpers.h"
+#include "core/ProductModels.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace torvix
+{
+
+FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
+                                           std::function<bool(int)> waitOneSliceToUse)
+    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse))
+{
+}
+
+juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId) const
+{
+    // Each way out below gives the empty catalogue; the caller then offers a local file, so no message
+    // is composed here.
+    const juce::ValueTree empty("firmwares");
+    if (productId < 0 || productId == ProductHelpers::noProduct)
+        return empty;
+
+    const auto catalogueUrl = baseUrl + "firmware.xml";
+    const auto wait = [this] { return waitOneSlice(limits.waitSliceMs); };
+
+    // A first GET whose body is never read tells a server that is down or answers with an error page
+    // apart from one that serves the catalogue. A server that sends nothing for as long as a connection
+    // may take counts as down.
+    HttpHelpers::Limits probe;
+    probe.connectTimeoutMs = limits.probeConnectTimeoutMs;
+    probe.stallTimeoutMs = limits.probeConnectTimeoutMs;
+    probe.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
+    probe.stopAtBody = true;
+    if (!HttpHelpers::get(catalogueUrl, probe, wait).succeeded())
+        return empty;
+
+    HttpHelpers::Limits document;
+    document.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
+    document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
+    const auto response = HttpHelpers::get(catalogueUrl, document, wait);
+    if (!response.succeeded())
+        return empty;
+
+    return CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(),
+                                                    productId);
+}
+
+juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const
+{
+    return entry.isValid() ? juce::URL(baseUrl + entry["fw"].toString()) : juce::URL();
+}
+
+bool FirmwareServerClient::download(const juce::URL& imageUrl, juce::MemoryBlock& image) const
+{
+    // No byte while connecting counts as a stall too; nothing beyond the largest image is taken.
+    HttpHelpers::Limits download;
+    download.connectTimeoutMs = limits.downloadStallTimeoutMs;
+    download.stallTimeoutMs = limits.downloadStallTimeoutMs;
+    download.maxBodyBytes = FirmwareUploader::largestImage;
+
+    auto response = HttpHelpers::get(imageUrl.toString(true), download,
+                                     [this] { return waitOneSlice(limits.waitSliceMs); });
+    if (!response.succeeded())
+        return false;
+
+    image = std::move(response.body);
+    return true;
+}
+
+bool FirmwareServerClient::download(const juce::URL& imageUrl, const juce::File& target) const
+{
+    target.deleteFile();
+
+    juce::MemoryBlock image;
+    return download(imageUrl, image) && target.replaceWithData(image.getData(), image.getSize());
+}
+
+bool FirmwareServerClient::matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image)
+{
+    if (!entry.hasProperty("sha256"))
+        return true;
+
+    return juce::SHA256(image).toHexString().equalsIgnoreCase(entry["sha256"].toString());
+}
+
+} // namespace torvix

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/FirmwareServerLimits.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+namespace torvix
+{
+
+/** The maker's firmware server: its catalogue firmware.xml, filtered for one product, and the download
+    of one image. Every request runs on a thread of its own while the caller's thread waits in slices,
+    and each is bounded by the limits, whatever the server does. */
+class FirmwareServerClient
+{
+public:
+    /** waitOneSlice is called with the slice length until a request has ended; it returns false to
+        abandon the request at once. */
+    FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits,
+                         std::function<bool(int)> waitOneSlice);
+
+    /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
+        product is not one of ours, or the server is down, answers with an error or sends a document
+        that is broken or too large. */
+    juce::ValueTree fetchCatalogue(int productId) const;
+
+    /** The address of an entry's image: its fw attribute below the base URL. */
+    juce::URL imageUrlFor(const juce::ValueTree& entry) const;
+
+    /** Fetches the image into memory and writes it to the target once it has arrived whole, so a failed
+        transfer leaves no file. */
+    bool download(const juce::URL& imageUrl, const juce::File& target) const;
+
+    /** The image itself; false when the transfer failed, was refused or is larger than the largest
+        image. */
+    bool download(const juce::URL& imageUrl, juce::MemoryBlock& image) const;
+
+    /** Whether the image has the entry's sha256, when it names one (64 hexadecimal digits, either
+        case); an entry without one takes any image. */
+    static bool matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image);
+
+private:
+    const juce::String baseUrl;
+    const FirmwareServerLimits limits;
+    const std::function<bool(int)> waitOneSlice;
+};
+
+} // namespace torvix
