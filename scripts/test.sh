@@ -52,7 +52,10 @@ echo "Running the tests on display $DISPLAY"
 
 status=0
 # Most tests wait on a clock, a server or the emulated controller rather than compute, so several run
-# per core; TEST_JOBS sets another number.
-jobs=${TEST_JOBS:-$(($(nproc) * 4))}
+# per core; fewer under a sanitizer, whose builds compute several times as much. TEST_JOBS sets another
+# number.
+per_core=6
+[[ $default_dir == build ]] || per_core=2
+jobs=${TEST_JOBS:-$(($(nproc) * per_core))}
 (cd "$build_dir" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
 exit "$status"

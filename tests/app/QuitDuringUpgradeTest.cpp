@@ -97,6 +97,9 @@ protected:
 
         EmulatedController::Settings settings;
         settings.restartDelayMs = 100;
+        // Each reply a little late, so that the blocks after the request take longer than a signal takes
+        // to reach the message thread.
+        settings.replyLatencyMs = 40;
         if (GetParam().moment == Moment::eraseWait)
         {
             settings.faults.lateReplyCommand = BootloaderHelpers::eraseCommand;

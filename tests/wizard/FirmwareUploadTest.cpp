@@ -424,9 +424,10 @@ TEST_F(Upload, ImageSizesAtTheLimits)
 
 TEST_F(Upload, ProgressRunsFromEightyPercentByImageBytes)
 {
-    // Replies 100 ms late, so that each value stands for a few slices and the watcher sees it.
+    // Replies 300 ms late, so that each value stands for many slices and the watcher sees it even on a
+    // busy machine.
     auto settings = quickRestart();
-    settings.replyLatencyMs = 100;
+    settings.replyLatencyMs = 300;
     auto& h = prepare(1024, settings);
 
     std::vector<UploadWatcher::Sample> samples;
