@@ -1,16 +1,15 @@
-// How long the Upgrade step takes and how much processor it uses, against an emulated controller that
-// answers every packet at once, and the pieces that time is made of: the pacing sleeps, one wait slice
+// How long the upload takes and how much processor it uses, run as the wizard runs it (waiting in slices
+// of the message loop), against an emulated controller that answers every packet at once, and the pieces that time is made of: the pacing sleeps, one wait slice
 // of the message loop, sending a write packet, and how soon a reply is back.
 //
 // Run by hand (docs/benchmarks.md). The emulator and the virtual bus run on a thread of this process,
 // so the process's processor time counts their work as well as the upgrader's.
 
+#include "core/BootloaderMessages.h"
+#include "core/DeviceHelpers.h"
+#include "core/FirmwareUploader.h"
 #include "testkit/EmulatedController.h"
 #include "testkit/VirtualMidiBus.h"
-#include "core/BootloaderMessages.h"
-#include "wizard/MidiInputHandler.h"
-#include "guisupport/WizardTestAccess.h"
-#include "core/DeviceHelpers.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -28,9 +27,6 @@ namespace torvix::bench
 {
 namespace
 {
-using Access = WizardTestAccess;
-using Handler = Access::Handler;
-
 constexpr int productId = 171;
 constexpr const char* upgradeDeviceName = "Torvix firmware upgrade";
 
@@ -138,25 +134,22 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReplyClock)
 };
 
-/** A wizard whose handler talks to an emulated controller on a virtual bus, as in the application after
-    Activate: the controller's upgrade device is open in the handler and its input started. */
-class UploadRig
+/** An emulated controller on a virtual bus, restarted into upgrade mode, its upgrade device open here as
+    the wizard's handler holds it after Activate: the input started, the replies recorded into four
+    flags, the image in memory. */
+class UploadRig : public juce::MidiInputCallback, private FirmwareUploader::Listener
 {
 public:
     UploadRig() = default;
+    ~UploadRig() override { unplug(); }
 
-    ~UploadRig()
-    {
-        unplug();
-        if (folder.isDirectory())
-            folder.deleteRecursively();
-    }
-
-    Handler& handler() { return Access::handler(wizard); }
     VirtualMidiBus& getBus() { return bus; }
     EmulatedController* getController() { return controller.get(); }
+    MidiOutputPort& getOutput() { return *output; }
+    BootloaderReplies replies() { return {connectAck, eraseAck, writeAck, resetAck}; }
+    size_t getImageSize() const { return image.getSize(); }
 
-    /** A new controller, restarted into upgrade mode, with its ports open in the handler. */
+    /** A new controller, restarted into upgrade mode, with its ports open here. */
     bool plugUpgradeController()
     {
         unplug();
@@ -176,17 +169,16 @@ public:
         if (!controller->waitForDevice(upgradeDeviceName, 5000))
             return false;
 
-        auto& h = handler();
         const auto inputs = bus.getAvailableInputs();
         const auto inputIndex = DeviceHelpers::indexOfName(inputs, upgradeDeviceName);
         if (inputIndex < 0)
             return false;
-        Access::midiInput(h) = bus.openInput(inputs.getReference(inputIndex).identifier, &h);
-        Access::midiOutput(h) = static_cast<MidiService&>(bus).openOutput(
+        input = bus.openInput(inputs.getReference(inputIndex).identifier, this);
+        output = static_cast<MidiService&>(bus).openOutput(
             DeviceHelpers::indexOfName(bus.getAvailableOutputs(), upgradeDeviceName));
-        if (Access::midiInput(h) == nullptr || Access::midiOutput(h) == nullptr)
+        if (input == nullptr || output == nullptr)
             return false;
-        Access::midiInput(h)->start();
+        input->start();
 
         replyClock.clear();
         clockInput = bus.openInput(inputs.getReference(inputIndex).identifier, &replyClock);
@@ -198,38 +190,54 @@ public:
 
     const ReplyClock& getReplyClock() const { return replyClock; }
 
-    /** Closes the handler's ports and pulls the controller out. */
+    /** Closes the ports and pulls the controller out. */
     void unplug()
     {
-        handler().stop();
-        Access::midiOutput(handler()).reset();
+        if (input != nullptr)
+            input->stop();
+        input.reset();
+        output.reset();
         clockInput.reset();
         controller.reset();
         bus.waitUntilIdle();
     }
 
-    /** Loads an image of this size into the handler, from a file as the firmware step would. */
+    /** An image of this size, as the firmware step hands it over. */
     void loadImage(int size)
     {
-        if (!folder.isDirectory())
-            folder.createDirectory();
-        juce::MemoryBlock image(static_cast<size_t>(size));
+        image.setSize(static_cast<size_t>(size));
         auto* bytes = static_cast<juce::uint8*>(image.getData());
         for (int i = 0; i < size; ++i)
             bytes[i] = static_cast<juce::uint8>((i * 31 + i / 512) % 255);
-        const auto file = folder.getChildFile("image-" + juce::String(size) + ".bin");
-        file.replaceWithData(image.getData(), image.getSize());
-        handler().openProgram(file);
+    }
+
+    /** The upload, waiting in 33 ms slices of the message loop as the wizard does. */
+    juce::Result upload()
+    {
+        auto* messageManager = juce::MessageManager::getInstance();
+        FirmwareUploader uploader(*output, replies(), productId, *this,
+                                  [messageManager] { messageManager->runDispatchLoopUntil(33); });
+        return uploader.upload(static_cast<const juce::uint8*>(image.getData()), image.getSize());
+    }
+
+    // Called on the bus's delivery thread.
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        replies().record(message);
     }
 
 private:
+    void uploadPhaseChanged(const juce::String&) override {}
+    void uploadProgressed(double, double) override {}
+
     VirtualMidiBus bus;
-    FirmwareUpgradeComponent wizard{productId, true, bus};
     std::unique_ptr<EmulatedController> controller;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    std::atomic<bool> connectAck{false}, eraseAck{false}, writeAck{false}, resetAck{false};
+    juce::MemoryBlock image;
     ReplyClock replyClock;
     std::unique_ptr<MidiInputPort> clockInput;
-    juce::File folder{juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("torvix-bench", {})};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UploadRig)
 };
@@ -271,16 +279,15 @@ UploadRun runUpload()
         return run;
     }
 
-    auto& h = rig->handler();
     const auto cpuBefore = CpuTimes::now();
     const auto start = wallSeconds();
-    const auto result = h.upgradeFirmware();
+    const auto result = rig->upload();
     run.wall = wallSeconds() - start;
     const auto cpuAfter = CpuTimes::now();
     run.cpu = {cpuAfter.process - cpuBefore.process, cpuAfter.thisThread - cpuBefore.thisThread};
 
     // Outside the measurement: every packet must have been taken, or the figure means nothing.
-    const auto expectedPackets = static_cast<size_t>(blocksFor(static_cast<int>(Access::programSize(h))) + 3);
+    const auto expectedPackets = static_cast<size_t>(blocksFor(static_cast<int>(rig->getImageSize())) + 3);
     const auto* controller = rig->getController();
     const bool allTaken = controller != nullptr && controller->getRejectedPacketCount() == 0 &&
                           controller->getAcceptedPackets().size() == expectedPackets;
@@ -394,8 +401,7 @@ void sendWritePacket(benchmark::State& state)
         state.SkipWithError("the emulated controller did not come up in upgrade mode");
         return;
     }
-    auto& h = rig->handler();
-    auto& output = *Access::midiOutput(h);
+    auto& output = rig->getOutput();
     const auto erase = BootloaderHelpers::makeErasePacket(productId);
     sendBootloaderPacket(output, erase.data(), static_cast<int>(erase.size()), 0);
     rig->getBus().waitUntilIdle();
@@ -417,7 +423,7 @@ void sendWritePacket(benchmark::State& state)
             blockNumber = 0;
         }
         const auto packet = BootloaderHelpers::makeWritePacket(blockNumber++, data.data());
-        h.clearAcks();
+        rig->replies().clear();
 
         const auto start = wallSeconds();
         sendBootloaderPacket(output, packet.data(), static_cast<int>(packet.size()), 0);
@@ -427,7 +433,7 @@ void sendWritePacket(benchmark::State& state)
 
         state.SetIterationTime(sent - start);
         wall += idle - start;
-        if (Access::writeAck(h))
+        if (rig->replies().write)
             replyDelays.push_back((idle - sent) * 1e6);
     }
 
@@ -444,7 +450,7 @@ void sendWritePacket(benchmark::State& state)
 }
 
 /** The connect and erase packets sent as the upload sends them (1 ms before each message): is the reply
-    already in the handler's flag when the sending returns? If not, the upload waits one 33 ms slice for
+    already in its flag when the sending returns? If not, the upload waits one 33 ms slice for
     it. reply_us: from the return of the sending to the reply reaching the host. */
 void firstReplies(benchmark::State& state)
 {
@@ -457,12 +463,11 @@ void firstReplies(benchmark::State& state)
     double runs = 0.0;
 
     const auto sendAndLook = [](const std::array<juce::uint8, 17>& packet, juce::uint8 code,
-                                bool (*flag)(const Handler&), Tally& tally)
+                                std::atomic<bool>& flag, Tally& tally)
     {
-        auto& h = rig->handler();
-        sendBootloaderPacket(*Access::midiOutput(h), packet.data(), static_cast<int>(packet.size()), 1);
+        sendBootloaderPacket(rig->getOutput(), packet.data(), static_cast<int>(packet.size()), 1);
         const auto sent = wallSeconds();
-        if (flag(h))
+        if (flag)
             tally.inTime += 1.0;
         rig->getBus().waitUntilIdle();
         const auto reply = rig->getReplyClock().firstReply(code);
@@ -478,13 +483,13 @@ void firstReplies(benchmark::State& state)
             state.SkipWithError("the emulated controller did not come up in upgrade mode");
             return;
         }
-        rig->handler().clearAcks();
+        rig->replies().clear();
 
         const auto start = wallSeconds();
         sendAndLook(BootloaderHelpers::makeConnectPacket(), BootloaderHelpers::connectCommand,
-                    &Access::connectAck, connectTally);
+                    rig->replies().connect, connectTally);
         const auto sent = sendAndLook(BootloaderHelpers::makeErasePacket(productId),
-                                      BootloaderHelpers::eraseCommand, &Access::eraseAck, eraseTally);
+                                      BootloaderHelpers::eraseCommand, rig->replies().erase, eraseTally);
         state.SetIterationTime(sent - start);
         runs += 1.0;
         rig->unplug();

@@ -15,9 +15,13 @@ set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$repo_root/build}
 tests=$build_dir/tests/torvix_tests
+engine_tests=$build_dir/tests/torvix_engine_tests
 
 bash "$repo_root/scripts/setup.sh" time
-[ -x "$tests" ] || { cmake -S "$repo_root" -B "$build_dir" >/dev/null && cmake --build "$build_dir" -j"$(nproc)" --target torvix_tests >/dev/null; }
+[ -x "$tests" ] && [ -x "$engine_tests" ] || {
+    cmake -S "$repo_root" -B "$build_dir" >/dev/null &&
+        cmake --build "$build_dir" -j"$(nproc)" --target torvix_tests torvix_engine_tests >/dev/null
+}
 
 # shellcheck source=lib/xvfb.sh
 source "$repo_root/scripts/lib/xvfb.sh"
@@ -39,5 +43,5 @@ kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")
 echo "    peak resident memory: $((kib / 1024)) MiB ($kib KiB)"
 
 echo "(b) time a stall costs, true limits"
-"$tests" --gtest_filter='HostileServer.AnImageTransfer*:HostileServer.ACatalogueRequest*:HostileServer.AProbe*' |
-    sed -n 's/^\[       OK \] HostileServer\.\(.*\) (\([0-9]*\) ms)$/    \1: \2 ms/p; /FAILED/p'
+env -u DISPLAY "$engine_tests" --gtest_filter='FirmwareServerStall.*' |
+    sed -n 's/^\[       OK \] FirmwareServerStall\.\(.*\) (\([0-9]*\) ms)$/    \1: \2 ms/p; /FAILED/p'
