@@ -1,6 +1,7 @@
 // How long the upload takes and how much processor it uses, run as the wizard runs it (waiting in slices
-// of the message loop), against an emulated controller that answers every packet at once, and the pieces that time is made of: the pacing sleeps, one wait slice
-// of the message loop, sending a write packet, and how soon a reply is back.
+// of the message loop), against an emulated controller that answers every packet at once, and the pieces that
+// time is made of: the pacing sleeps, one wait slice of the message loop, sending a write packet, and how
+// soon a reply is back.
 //
 // Run by hand (docs/benchmarks.md). The emulator and the virtual bus run on a thread of this process,
 // so the process's processor time counts their work as well as the upgrader's.
@@ -462,8 +463,8 @@ void firstReplies(benchmark::State& state)
     Tally connectTally, eraseTally;
     double runs = 0.0;
 
-    const auto sendAndLook = [](const std::array<juce::uint8, 17>& packet, juce::uint8 code,
-                                std::atomic<bool>& flag, Tally& tally)
+    const auto sendAndLook =
+        [](const std::array<juce::uint8, 17>& packet, juce::uint8 code, std::atomic<bool>& flag, Tally& tally)
     {
         sendBootloaderPacket(rig->getOutput(), packet.data(), static_cast<int>(packet.size()), 1);
         const auto sent = wallSeconds();

@@ -108,6 +108,7 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)
 
 void FirmwareUpgraderApp::MainWindow::closeButtonPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
@@ -185,6 +186,7 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
 
 void FirmwareUpgraderApp::shutdown()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     quitSignals = nullptr;
     mainWindow = nullptr;
 }

@@ -39,6 +39,7 @@ void DeviceSelectComponent::resized()
 
 void DeviceSelectComponent::buttonClicked(juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (button == &cancelButton)
     {
         if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())

@@ -45,6 +45,7 @@ void FirmwareSelectComponent::resized()
 
 void FirmwareSelectComponent::buttonClicked(juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
     if (dialog == nullptr)
         return;

@@ -30,6 +30,7 @@ bool matchesCatalogueChecksum(const juce::ValueTree& entry, const juce::File& im
 
 void FirmwareUpgradeComponent::doStep4()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // A click on this step's button while a download is waited for would otherwise start a second run
     // inside the first.
     static bool recursionCheck = false;

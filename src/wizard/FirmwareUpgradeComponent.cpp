@@ -1,5 +1,5 @@
-#include "core/DeviceHelpers.h"
 #include "wizard/FirmwareUpgradeComponent.h"
+#include "core/DeviceHelpers.h"
 
 #include "core/BootloaderMessages.h"
 #include "wizard/MidiInputHandler.h"
@@ -143,6 +143,7 @@ void FirmwareUpgradeComponent::paint(juce::Graphics&) {}
 
 bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto letter =
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
     if (letter != settings.testModeKey)
@@ -204,6 +205,7 @@ void FirmwareUpgradeComponent::resized()
 
 void FirmwareUpgradeComponent::updateProgress(int step)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (step < 0)
     {
         currentStep = -1;
@@ -223,6 +225,7 @@ void FirmwareUpgradeComponent::updateProgress(int step)
 
 void FirmwareUpgradeComponent::SetTitle(juce::String text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::String title("Firmware Upgrade");
     if (text.isNotEmpty())
         title << ": " << text;

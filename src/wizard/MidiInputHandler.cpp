@@ -31,6 +31,7 @@ void FirmwareUpgradeComponent::MidiInputHandler::handlePartialSysexMessage(juce:
 
 void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     programSize = 0;
     programData.free();
     programFile = file;
@@ -50,6 +51,7 @@ void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::File& f
 
 void FirmwareUpgradeComponent::MidiInputHandler::stop()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (midiInput == nullptr)
         return;
 

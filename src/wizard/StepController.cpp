@@ -26,6 +26,7 @@ void showAlert(juce::MessageBoxIconType type, const juce::String& title, const j
 
 void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (button == &stepButtons[0])
         doConnect();
     else if (button == &stepButtons[1])
@@ -55,6 +56,7 @@ bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
 
 void FirmwareUpgradeComponent::doConnect()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     deviceName = {};
     updateProgress(-1);
 
@@ -103,6 +105,7 @@ void FirmwareUpgradeComponent::doConnect()
 
 void FirmwareUpgradeComponent::doErase()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     updateProgress(0);
 
     UpgradeModeSwitch modeSwitch(midiService, settings.timings);
@@ -118,6 +121,7 @@ void FirmwareUpgradeComponent::doErase()
 
 void FirmwareUpgradeComponent::doActivate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     updateProgress(1);
     juce::Thread::sleep(settings.timings.activatePauseMs);
 
@@ -175,6 +179,7 @@ void FirmwareUpgradeComponent::doActivate()
 
 void FirmwareUpgradeComponent::doMidiSetup()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // Fixed commands only: nothing of the user's or a device's text ever reaches the shell.
     const auto os = juce::SystemStats::getOperatingSystemType();
     const char* command = nullptr;
