@@ -122,11 +122,18 @@ protected:
 };
 
 //==============================================================================
+// With the true waits, which the steps' pauses show in the time each click takes.
 TEST_F(Upload, AFullUpgradeThroughTheWizardsButtonsAndDialogs)
 {
-    makeWizard(2000); // as the application builds it: the product comes from Connect
+    makeWizard(2000, WizardSettings{}); // as the application builds it: the product comes from Connect
     auto& emulator = plugController();
     ModalBoxAnswerer answerer;
+    const auto timedClick = [this](int step)
+    {
+        const auto started = juce::Time::getMillisecondCounter();
+        clickStep(step);
+        return juce::Time::getMillisecondCounter() - started;
+    };
 
     chooseDevice(answerer, emulator.getDeviceName());
     clickStep(0);
@@ -138,7 +145,7 @@ TEST_F(Upload, AFullUpgradeThroughTheWizardsButtonsAndDialogs)
     ASSERT_TRUE(emulator.waitForMode(Mode::upgrade, 5000));
 
     chooseDevice(answerer, upgradeDeviceName);
-    clickStep(2);
+    EXPECT_GE(timedClick(2), 500u) << "Activate pauses before its dialog";
     ASSERT_EQ(Access::currentStep(*wizard), 2);
     auto& h = handler();
     EXPECT_EQ(Access::handlerProductId(h), 171);
@@ -154,7 +161,7 @@ TEST_F(Upload, AFullUpgradeThroughTheWizardsButtonsAndDialogs)
         .press("OK");
     {
         UploadWatcher watcher(*wizard);
-        clickStep(4);
+        EXPECT_GE(timedClick(4), 800u + 600u + 300u + 600u) << "the pauses around the result box";
 
         for (const auto& sample : watcher.samples)
         {
