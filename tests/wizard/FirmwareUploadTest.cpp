@@ -431,10 +431,11 @@ TEST_F(Upload, ImageSizesAtTheLimits)
 
 TEST_F(Upload, ProgressRunsFromEightyPercentByImageBytes)
 {
-    // Replies 300 ms late, so that each value stands for many slices and the watcher sees it even on a
-    // busy machine.
+    // With the true slices, and replies 200 ms late, so that each value stands for several slices and the
+    // watcher sees it even on a busy machine; the late replies stay far inside the waits' counts.
+    makeWizard(171, WizardSettings{});
     auto settings = quickRestart();
-    settings.replyLatencyMs = 300;
+    settings.replyLatencyMs = 200;
     auto& h = prepare(1024, settings);
 
     std::vector<UploadWatcher::Sample> samples;
