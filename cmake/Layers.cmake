@@ -1,5 +1,6 @@
 # The program's layers, each a folder of src/ and a static library, each linking only the one below:
 #   app (torvix_app) -> wizard (torvix_wizard) -> engine (torvix_core) -> MIDI (torvix_midi)
+#   command line (torvix_cli) -> engine
 # An executable's own sources are its entry point only.
 
 function(torvix_add_layer name folder)
@@ -29,3 +30,11 @@ target_link_libraries(torvix_app PUBLIC torvix_wizard)
 
 add_executable(TrellanUpgrader apps/upgrader/Main.cpp)
 target_link_libraries(TrellanUpgrader PRIVATE torvix_app juce::juce_recommended_warning_flags)
+
+# The command-line upgrader, on the engine alone: it needs no display and loads no window library.
+find_package(CLI11 CONFIG REQUIRED)
+torvix_add_layer(torvix_cli cli)
+target_link_libraries(torvix_cli PUBLIC torvix_core PRIVATE CLI11::CLI11)
+
+add_executable(trellan-upgrade apps/cli/Main.cpp)
+target_link_libraries(trellan-upgrade PRIVATE torvix_cli juce::juce_recommended_warning_flags)

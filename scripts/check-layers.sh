@@ -2,7 +2,7 @@
 # Checks that every include in src/ points down the layers, and that the MIDI layer, the engine and the
 # test kit include nothing of JUCE's window modules. Prints each include that breaks a rule.
 #
-#   app -> wizard -> core (the engine) -> midi;  simulator on top of app and testkit -> midi
+#   app -> wizard -> core (the engine) -> midi;  cli -> core;  simulator on top of app and testkit -> midi
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 
@@ -11,10 +11,11 @@ declare -A allowed=(
     [core]="core midi BuildSettings.h"
     [wizard]="wizard core midi BuildSettings.h"
     [app]="app wizard core midi BuildSettings.h"
+    [cli]="cli core midi BuildSettings.h"
     [testkit]="testkit midi"
     [simulator]="simulator app wizard core midi testkit BuildSettings.h"
 )
-headless="midi core testkit"
+headless="midi core testkit cli"
 
 status=0
 for layer in "${!allowed[@]}"; do

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/FirmwareServerLimits.h"
+#include "core/UpgradeTimings.h"
+#include "midi/MidiService.h"
+
+#include <atomic>
+#include <iosfwd>
+
+namespace torvix
+{
+
+/** What the command-line upgrader runs against: the MIDI service, the firmware server, its streams and
+    whether they are terminals, and a flag that a signal handler sets. Tests and the simulated mode hand
+    it a virtual bus, a loopback server and string streams. */
+struct CliContext
+{
+    CliContext(MidiService& midiServiceToUse, std::ostream& outToUse, std::ostream& errToUse,
+               std::istream& inToUse, const std::atomic<bool>& interruptedToUse)
+        : midiService(midiServiceToUse), out(outToUse), err(errToUse), in(inToUse),
+          interrupted(interruptedToUse)
+    {
+    }
+
+    MidiService& midiService;
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    const std::atomic<bool>& interrupted;
+    bool outputIsTerminal = false;
+    juce::String defaultServerBaseUrl;
+    UpgradeTimings timings;
+    FirmwareServerLimits serverLimits;
+    int upgradePortWaitMs = 15000; // how long a controller may take to come back in upgrade mode
+};
+
+/** The exit codes, one per class of outcome. */
+enum class ExitCode
+{
+    success = 0,
+    failure = 1,             // anything not below
+    usage = 2,               // the command line is wrong
+    noController = 3,        // no controller, several, or one in the wrong mode
+    firmwareUnavailable = 4, // not on the server, the download or a check of the image failed
+    uploadFailed = 5,        // the controller was touched and did not end with the new firmware
+    notStarted = 6           // interrupted or not confirmed before anything was sent
+};
+
+} // namespace torvix

@@ -1,0 +1,94 @@
+#include "cli/CliOptions.h"
+
+#include "BuildSettings.h"
+#include "core/ProductModels.h"
+
+#include <CLI/CLI.hpp>
+
+namespace torvix
+{
+
+namespace
+{
+void addModel(CLI::App& command, CliOptions& options, bool required)
+{
+    std::vector<int> ids;
+    std::string names;
+    for (const auto& model : ProductHelpers::productModels())
+    {
+        ids.push_back(model.id);
+        names += (names.empty() ? "" : ", ") + std::to_string(model.id) + " " + model.displayName;
+    }
+    auto* option = command.add_option("--model", options.model, "The controller's model: " + names)
+                       ->check(CLI::IsMember(ids));
+    if (required)
+        option->required();
+}
+
+void addImage(CLI::App& command, CliOptions& options)
+{
+    auto* image = command.add_option_group("image", "Which firmware to write (one of them)");
+    image->add_flag("--latest", options.latest, "the newest version on the firmware server");
+    image->add_option("--version", options.version, "this version from the firmware server");
+    image->add_option("--file", options.file, "a local .bin file whose name fits the model");
+    image->require_option(1);
+    command.add_flag("-y,--yes", options.yes, "write without asking");
+}
+
+void describe(CLI::App& app, CliOptions& options)
+{
+    app.add_subcommand("list", "List the MIDI ports, the controller model of each and its mode")
+        ->callback([&options] { options.command = "list"; });
+
+    auto* versions =
+        app.add_subcommand("versions", "List the firmware versions the server offers for a model");
+    versions->callback([&options] { options.command = "versions"; });
+    addModel(*versions, options, false);
+    versions->add_option("--port", options.port, "the model of the controller on this MIDI port")
+        ->excludes("--model");
+
+    auto* upgrade = app.add_subcommand("upgrade", "Write new firmware into a controller in normal mode");
+    upgrade->callback([&options] { options.command = "upgrade"; });
+    upgrade->add_option("--port", options.port, "the controller's MIDI port (default: the one controller)");
+    addImage(*upgrade, options);
+
+    auto* recover = app.add_subcommand("recover", "Write firmware into a controller stuck in upgrade mode");
+    recover->callback([&options] { options.command = "recover"; });
+    addModel(*recover, options, true);
+    recover->add_option("--port", options.port, "the upgrade-mode MIDI port (default: the one there is)");
+    addImage(*recover, options);
+}
+} // namespace
+
+int CliOptions::parse(const std::vector<std::string>& arguments, const juce::String& defaultServer,
+                      CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"Writes new firmware into Trellan Olvex USB-MIDI controllers over MIDI.", "trellan-upgrade"};
+    app.set_version_flag("--version", std::string("trellan-upgrade ") + BuildSettings::applicationVersion);
+    options.server = defaultServer.toStdString();
+    app.add_option("--server", options.server, "the firmware server's base URL")->capture_default_str();
+    app.add_flag("--json", options.json, "print one JSON document on standard output");
+    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
+               "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
+               "6 interrupted or not confirmed before anything was sent.");
+    describe(app, options);
+
+    std::vector<const char*> argv{"trellan-upgrade"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+
+    try
+    {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    }
+    catch (const CLI::ParseError& error)
+    {
+        const auto code = app.exit(error, out, err);
+        return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
+    }
+    return -1;
+}
+
+} // namespace torvix

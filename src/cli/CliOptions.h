@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cli/CliContext.h"
+
+#include <string>
+#include <vector>
+
+namespace torvix
+{
+
+/** The command line of trellan-upgrade, parsed with CLI11. */
+struct CliOptions
+{
+    std::string command; // list, versions, upgrade or recover
+    std::string server;
+    bool json = false;
+    bool quiet = false;
+    int model = 0;
+    std::string port;
+    bool latest = false;
+    std::string version;
+    std::string file;
+    bool yes = false;
+
+    /** Parses the arguments (without the program's name). Help and the version go to out, mistakes to err;
+        either way the exit code to end with is returned and nothing is to be done. Otherwise returns -1. */
+    static int parse(const std::vector<std::string>& arguments, const juce::String& defaultServer,
+                     CliOptions& options, std::ostream& out, std::ostream& err);
+};
+
+} // namespace torvix

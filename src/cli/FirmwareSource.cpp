@@ -1,0 +1,102 @@
+#include "cli/FirmwareSource.h"
+
+#include "core/FirmwareServerClient.h"
+#include "core/FirmwareUploader.h"
+#include "core/ProductModels.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace torvix
+{
+
+namespace
+{
+constexpr const char* wrongSize = "Wrong file size, or cannot find this file!";
+} // namespace
+
+FirmwareSource::FirmwareSource(const CliContext& contextToUse, juce::String serverBaseUrlToUse)
+    : context(contextToUse), serverBaseUrl(std::move(serverBaseUrlToUse))
+{
+}
+
+FirmwareServerClient FirmwareSource::makeClient() const
+{
+    // A signal abandons the request at once.
+    const auto& interrupted = context.interrupted;
+    return {serverBaseUrl, context.serverLimits,
+            [&interrupted](int ms)
+            {
+                juce::Thread::sleep(ms);
+                return !interrupted.load();
+            }};
+}
+
+juce::ValueTree FirmwareSource::fetchCatalogue(int productId) const
+{
+    return makeClient().fetchCatalogue(productId);
+}
+
+juce::String FirmwareSource::obtain(const Choice& choice, int productId, Image& image) const
+{
+    const auto message = choice.file.isNotEmpty() ? fromFile(choice.file, productId, image)
+                                                  : fromServer(choice, productId, image);
+    if (message.isNotEmpty())
+        return message;
+
+    if (image.bytes.getSize() < FirmwareUploader::smallestImage ||
+        image.bytes.getSize() > FirmwareUploader::largestImage)
+        return wrongSize;
+
+    image.sha256 = juce::SHA256(image.bytes).toHexString();
+    return {};
+}
+
+juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Image& image) const
+{
+    const auto catalogue = fetchCatalogue(productId);
+    if (catalogue.getNumChildren() == 0)
+        return "The firmware server offers nothing for the " + ProductHelpers::displayNameFor(productId) +
+               " (or could not be reached at " + serverBaseUrl + ")";
+
+    // The server lists the newest version first, as the wizard's version box preselects it.
+    auto entry =
+        choice.latest ? catalogue.getChild(0) : catalogue.getChildWithProperty("version", choice.version);
+    if (!entry.isValid())
+    {
+        juce::StringArray versions;
+        for (const auto& each : catalogue)
+            versions.add(each["version"].toString());
+        return "Version \"" + choice.version + "\" is not on the firmware server; it offers " +
+               versions.joinIntoString(", ");
+    }
+
+    const auto client = makeClient();
+    if (!client.download(client.imageUrlFor(entry), image.bytes))
+        return "Could not download firmware file";
+    if (!FirmwareServerClient::matchesChecksum(entry, image.bytes))
+        return "Could not download firmware file: its sha256 is not the catalogue's";
+
+    image.origin = "server";
+    image.version = entry["version"].toString();
+    image.name = entry["name"].toString();
+    return {};
+}
+
+juce::String FirmwareSource::fromFile(const juce::String& path, int productId, Image& image) const
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    if (!ProductHelpers::firmwareFileMatches(file, productId))
+        return "Not the matching firmware !";
+
+    // One byte more than the largest image tells a file that is too big without reading all of it.
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return wrongSize;
+    stream.readIntoMemoryBlock(image.bytes, static_cast<ssize_t>(FirmwareUploader::largestImage + 1));
+
+    image.origin = "file";
+    image.name = file.getFullPathName();
+    return {};
+}
+
+} // namespace torvix

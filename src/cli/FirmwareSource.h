@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cli/CliContext.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace torvix
+{
+
+class FirmwareServerClient;
+
+/** Where the command-line upgrader takes its image from: the newest or a named version of the firmware
+    server's catalogue, or a local file. Every check the wizard makes of an image is made here, before
+    the controller is touched. */
+class FirmwareSource
+{
+public:
+    struct Choice
+    {
+        bool latest = false;
+        juce::String version; // a version attribute of the catalogue
+        juce::String file;    // a local path
+    };
+
+    struct Image
+    {
+        juce::MemoryBlock bytes;
+        juce::String origin;  // "server" or "file"
+        juce::String version; // from the catalogue; empty for a file
+        juce::String name;    // the entry's name, or the file's path
+        juce::String sha256;  // of the bytes, 64 lower-case hexadecimal digits
+    };
+
+    FirmwareSource(const CliContext& context, juce::String serverBaseUrl);
+
+    /** The product's catalogue entries in the server's order; empty when the server has none or could not
+        be read. */
+    juce::ValueTree fetchCatalogue(int productId) const;
+
+    /** Fetches or reads the chosen image for the product into image; the message of the check that
+        failed, or an empty string. */
+    juce::String obtain(const Choice& choice, int productId, Image& image) const;
+
+private:
+    FirmwareServerClient makeClient() const;
+    juce::String fromServer(const Choice& choice, int productId, Image& image) const;
+    juce::String fromFile(const juce::String& path, int productId, Image& image) const;
+
+    const CliContext& context;
+    const juce::String serverBaseUrl;
+};
+
+} // namespace torvix
