@@ -1,4 +1,5 @@
-# Only the application and its desktop integration belong to the package. Every rule here is in the
+# Only the two programs, the upgrader and trellan-upgrade, and their desktop integration and manual page
+# belong to the package. Every rule here is in the
 # "application" component and CPack installs that component alone, so libraries, tests and helper
 # programs stay out of the .deb even if someone gives them install rules later.
 include(GNUInstallDirs)
@@ -6,7 +7,21 @@ include(GNUInstallDirs)
 # run would first bring the tests and everything else up to date.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS TrellanUpgrader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
+install(TARGETS TrellanUpgrader trellan-upgrade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
+
+# The command line's manual page, made from its own --help and --version.
+find_program(HELP2MAN_PROGRAM help2man REQUIRED)
+set(TORVIX_CLI_MAN_PAGE "${PROJECT_BINARY_DIR}/trellan-upgrade.1.gz")
+add_custom_command(
+  OUTPUT "${TORVIX_CLI_MAN_PAGE}"
+  COMMAND ${HELP2MAN_PROGRAM} --no-info --no-discard-stderr
+          --name "write new firmware into Trellan Olvex USB-MIDI controllers"
+          --output "${PROJECT_BINARY_DIR}/trellan-upgrade.1" $<TARGET_FILE:trellan-upgrade>
+  COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/trellan-upgrade.1"
+  DEPENDS trellan-upgrade
+  COMMENT "Making the manual page of trellan-upgrade")
+add_custom_target(trellan-upgrade-man ALL DEPENDS "${TORVIX_CLI_MAN_PAGE}")
+install(FILES "${TORVIX_CLI_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT application)
 install(FILES packaging/trellan-upgrader.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT application)
 install(FILES packaging/trellan-upgrader.svg
@@ -25,7 +40,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Trellan-X Olvex V1 and Trellan-X Olvex 2.0 USB-MIDI controllers over MIDI.\n"
   "A wizard finds the connected controller, switches it to its firmware upgrade\n"
   "mode, fetches an image from the maker's server or takes a local file, and\n"
-  "writes it into the controller.")
+  "writes it into the controller. trellan-upgrade does the same from a\n"
+  "terminal: it lists the ports, the versions on the server, and upgrades or\n"
+  "recovers a controller in one command.")
 set(CPACK_PACKAGE_CONTACT "Torvix Packaging <packaging@torvix.example>")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};application;/")
 set(CPACK_STRIP_FILES ON)
@@ -45,7 +62,8 @@ if(DPKG_PROGRAM)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # JUCE opens the X libraries with dlopen, so dpkg-shlibdeps cannot see them: name them here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
+# Every HTTPS request to the firmware server needs the system's certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
 include(CPack)
 

@@ -76,10 +76,13 @@ depends=$(field Depends)
 # libc6 comes only from dpkg-shlibdeps, libx11-6 only from our own list: both must be there.
 [[ "$depends" == *libc6* ]] || fail "Depends '$depends' lacks libc6: dpkg-shlibdeps did not run"
 [[ "$depends" == *libx11-6* ]] || fail "Depends '$depends' lacks libx11-6"
+[[ "$depends" == *ca-certificates* ]] || fail "Depends '$depends' lacks ca-certificates: HTTPS would fail"
 
 # ---- File list ----------------------------------------------------------------------------------
 expected_files=(
     ./usr/bin/TrellanUpgrader
+    ./usr/bin/trellan-upgrade
+    ./usr/share/man/man1/trellan-upgrade.1.gz
     ./usr/share/applications/trellan-upgrader.desktop
     ./usr/share/icons/hicolor/scalable/apps/trellan-upgrader.svg
     ./usr/share/doc/trellan-upgrader/copyright
@@ -93,8 +96,10 @@ if ! diff -u "$scratch/expected.txt" "$scratch/files.txt" >"$scratch/files.diff"
     cat "$scratch/files.diff" >&2
     fail "the package's files differ from the expected list (- missing, + unexpected)"
 fi
-grep -Eq '^-rwxr-xr-x .* \./usr/bin/TrellanUpgrader$' "$scratch/contents.txt" ||
-    fail "usr/bin/TrellanUpgrader is not an executable file with mode 0755"
+for program in TrellanUpgrader trellan-upgrade; do
+    grep -Eq "^-rwxr-xr-x .* \./usr/bin/$program\$" "$scratch/contents.txt" ||
+        fail "usr/bin/$program is not an executable file with mode 0755"
+done
 
 # ---- Unpack and inspect -------------------------------------------------------------------------
 root=$scratch/root
@@ -123,6 +128,11 @@ icon_name=$(desktop_value Icon)
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] ||
     fail "the desktop entry's icon '$icon_name' is not in the package"
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" || fail "the icon is not an SVG image"
+
+grep -q '^StartupWMClass=TrellanM&X Olvex Konfa$' "$desktop" ||
+    fail "the desktop entry's StartupWMClass is not the window's class"
+zcat "$root/usr/share/man/man1/trellan-upgrade.1.gz" | grep -q 'recover' ||
+    fail "the manual page of trellan-upgrade does not describe its commands"
 
 cmp -s "$repo_root/LICENSE" "$root/usr/share/doc/trellan-upgrader/copyright" ||
     fail "usr/share/doc/trellan-upgrader/copyright is not the project's LICENSE"
@@ -154,5 +164,14 @@ if ! grep -Fq "no display" "$scratch/stderr.txt"; then
     show_output
     fail "the installed TrellanUpgrader exited with status $status but did not say \"no display\" on stderr"
 fi
+
+# ---- The installed command line: its version, and a list of the ports with no MIDI support -------
+cli=$root/usr/bin/trellan-upgrade
+cli_version=$(env -u DISPLAY timeout 20 "$cli" --version 2>/dev/null) ||
+    fail "the installed trellan-upgrade --version failed"
+[ "$cli_version" = "trellan-upgrade $version" ] || fail "trellan-upgrade --version says '$cli_version'"
+env -u DISPLAY timeout 20 "$cli" list >"$scratch/list.txt" 2>/dev/null ||
+    fail "the installed trellan-upgrade list failed"
+[ -s "$scratch/list.txt" ] || fail "trellan-upgrade list printed nothing"
 
 echo "check-package: $(basename "$deb") installs and starts"
