@@ -3,7 +3,12 @@
 # installed or packaged.
 
 torvix_add_layer(torvix_simulator simulator)
-target_link_libraries(torvix_simulator PUBLIC torvix_app torvix_testkit)
+target_link_libraries(torvix_simulator PUBLIC torvix_app torvix_cli torvix_testkit PRIVATE CLI11::CLI11)
 
 add_executable(TrellanSimulator apps/simulator/Main.cpp)
 target_link_libraries(TrellanSimulator PRIVATE torvix_simulator juce::juce_recommended_warning_flags)
+
+# trellan-upgrade against the same emulated controller and firmware server, for trying the command
+# line without hardware. Not packaged either.
+add_executable(trellan-upgrade-sim apps/cli-sim/Main.cpp)
+target_link_libraries(trellan-upgrade-sim PRIVATE torvix_simulator juce::juce_recommended_warning_flags)

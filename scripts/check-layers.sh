@@ -13,7 +13,7 @@ declare -A allowed=(
     [app]="app wizard core midi BuildSettings.h"
     [cli]="cli core midi BuildSettings.h"
     [testkit]="testkit midi"
-    [simulator]="simulator app wizard core midi testkit BuildSettings.h"
+    [simulator]="simulator app wizard cli core midi testkit BuildSettings.h"
 )
 headless="midi core testkit cli"
 

@@ -1,0 +1,58 @@
+#include "simulator/CommandLineSimulation.h"
+
+#include "cli/CommandLineUpgrader.h"
+#include "simulator/Simulation.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+namespace torvix
+{
+
+int CommandLineSimulation::run(const std::vector<std::string>& arguments,
+                               const std::atomic<bool>& interrupted, bool errorIsTerminal)
+{
+    int model = 171;
+    bool stuck = false;
+    int stopAtBlock = -1;
+
+    CLI::App app{"trellan-upgrade against an emulated controller and a loopback firmware server",
+                 "trellan-upgrade-sim"};
+    app.allow_extras();
+    app.set_help_flag();
+    app.add_option("--sim-model", model, "the emulated controller's model")
+        ->check(CLI::IsMember({157, 158, 171}));
+    app.add_flag("--sim-stuck", stuck,
+                 "the controller starts stuck in firmware upgrade mode, its flash erased");
+    app.add_option("--sim-stop-at-block", stopAtBlock, "the controller stops answering at this write block");
+
+    std::vector<const char*> argv{"trellan-upgrade-sim"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    try
+    {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    }
+    catch (const CLI::ParseError& error)
+    {
+        return app.exit(error);
+    }
+
+    Simulation simulation(model, stuck);
+    if (stopAtBlock >= 0)
+    {
+        auto faults = EmulatorFaults{};
+        faults.lateReplyMs = 1000; // the erase still takes its second
+        faults.lateReplyCommand = 0x00;
+        faults.noReplyToBlock = stopAtBlock;
+        simulation.getController().setFaults(faults);
+    }
+
+    CliContext context(simulation.getBus(), std::cout, std::cerr, std::cin, interrupted);
+    context.outputIsTerminal = errorIsTerminal;
+    context.defaultServerBaseUrl = simulation.getServer().getBaseUrl();
+    return CommandLineUpgrader(context).run(app.remaining());
+}
+
+} // namespace torvix
