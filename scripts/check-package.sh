@@ -165,6 +165,11 @@ if ! grep -Fq "no display" "$scratch/stderr.txt"; then
     fail "the installed TrellanUpgrader exited with status $status but did not say \"no display\" on stderr"
 fi
 
+upgrader_version=$(env -u DISPLAY timeout 20 "$root/usr/bin/TrellanUpgrader" --version 2>/dev/null) ||
+    fail "the installed TrellanUpgrader --version failed"
+[ "$upgrader_version" = "Trellan-M&X Olvex Upgrader $version" ] ||
+    fail "TrellanUpgrader --version says '$upgrader_version'"
+
 # ---- The installed command line: its version, and a list of the ports with no MIDI support -------
 cli=$root/usr/bin/trellan-upgrade
 cli_version=$(env -u DISPLAY timeout 20 "$cli" --version 2>/dev/null) ||

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 namespace
@@ -22,6 +23,19 @@ const juce::String warningMessage{"\n* IMPORTANT WARNING! *\n\n"
                                   "- Do not touch device during firmware update"};
 
 const juce::String aboutTitle{"\n \n" + productTitle + "\n\nV" + applicationVersion + "  Build 38"};
+
+// The window is the program's whole interface: these two only answer on standard output.
+juce::String informationRequested(const juce::StringArray& arguments)
+{
+    if (arguments.contains("--version"))
+        return productTitle + " " + applicationVersion;
+    if (arguments.contains("--help") || arguments.contains("-h"))
+        return "Usage: TrellanUpgrader [--help | --version]\n\n" + productTitle +
+               " leads you through writing new firmware into a Trellan-M Olvex,\n"
+               "Trellan-X Olvex V1 or Trellan-X Olvex 2.0 controller, in a window of five steps.\n"
+               "It takes no other options. From a terminal, use trellan-upgrade (see its --help).";
+    return {};
+}
 
 juce::String aboutMessage()
 {
@@ -149,11 +163,20 @@ const juce::String FirmwareUpgraderApp::getApplicationVersion()
 
 bool FirmwareUpgraderApp::moreThanOneInstanceAllowed()
 {
-    return false;
+    // Answering --version or --help is no second start of the upgrader.
+    return informationRequested(getCommandLineParameterArray()).isNotEmpty();
 }
 
 void FirmwareUpgraderApp::initialise(const juce::String&)
 {
+    if (const auto information = informationRequested(getCommandLineParameterArray());
+        information.isNotEmpty())
+    {
+        std::cout << information << std::endl;
+        quitApplication();
+        return;
+    }
+
     if (!canOpenDisplay())
     {
         reportMissingDisplay();

@@ -6,9 +6,10 @@
 namespace
 {
 /** Runs the built program with this environment prefix (for `env`), killing it after 30 s. */
-torvix::test::ProgramRun runProgram(const juce::String& environment)
+torvix::test::ProgramRun runProgram(const juce::String& environment, const juce::String& arguments = {})
 {
-    const auto command = "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "'";
+    const auto command =
+        "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "' " + arguments;
 
     return torvix::test::runCommand(command);
 }
@@ -54,6 +55,22 @@ TEST_F(UpgraderProgram, ASecondStartEndsAtOnceWithoutAWindow)
     const auto run = runProgram({}); // the display as it is: a window would wait for an answer
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_FALSE(run.output.contains("no display")) << run.output;
+}
+
+// Even while another instance runs, and without a display.
+TEST_F(UpgraderProgram, VersionAndHelpAnswerWithoutAWindow)
+{
+    juce::InterProcessLock firstInstance{"juceAppLock_TrellanM&X Olvex Konfa"};
+    juce::InterProcessLock::ScopedLockType holdLock{firstInstance};
+
+    const auto version = runProgram("-u DISPLAY", "--version");
+    EXPECT_EQ(version.exitStatus, 0) << version.output;
+    EXPECT_EQ(version.output.trim(), "Trellan-M&X Olvex Upgrader " JUCE_APPLICATION_VERSION_STRING);
+
+    const auto help = runProgram("-u DISPLAY", "--help");
+    EXPECT_EQ(help.exitStatus, 0) << help.output;
+    EXPECT_TRUE(help.output.startsWith("Usage: TrellanUpgrader [--help | --version]")) << help.output;
+    EXPECT_TRUE(help.output.contains("trellan-upgrade")) << help.output;
 }
 
 } // namespace
