@@ -25,6 +25,10 @@ target_link_libraries(torvix_core PUBLIC torvix_midi PRIVATE EXPAT::EXPAT CURL::
 torvix_add_layer(torvix_wizard wizard)
 target_link_libraries(torvix_wizard PUBLIC torvix_core torvix_juce_gui)
 
+# The window's icon is the desktop entry's, compiled in.
+file(READ packaging/trellan-upgrader.svg TORVIX_ICON_SVG)
+configure_file(src/app/ApplicationIconSvg.h.in "${PROJECT_BINARY_DIR}/generated/ApplicationIconSvg.h" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/trellan-upgrader.svg)
 torvix_add_layer(torvix_app app)
 target_link_libraries(torvix_app PUBLIC torvix_wizard)
 

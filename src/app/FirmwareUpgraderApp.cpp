@@ -1,6 +1,7 @@
 #include "app/FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
+#include "app/ApplicationIcon.h"
 #include "midi/SystemMidiService.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -205,6 +206,8 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
 
     mainWindow->setVisible(true);
     mainWindow->addToDesktop();
+    if (auto* peer = mainWindow->getPeer())
+        peer->setIcon(torvix::AppHelpers::makeApplicationIcon(64));
 }
 
 void FirmwareUpgraderApp::shutdown()

@@ -1,10 +1,11 @@
 #include "app/FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
-#include "testkit/VirtualMidiBus.h"
 #include "guisupport/CountingQuitApp.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
+#include "guisupport/WindowProperties.h"
+#include "testkit/VirtualMidiBus.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,11 @@ TEST_F(UpgraderApp, WarningComesFirstAndOkShowsTheMainWindow)
     EXPECT_EQ(window->getBackgroundColour(), juce::Colour(0xffd3d3d3));
     EXPECT_TRUE(window->isUsingNativeTitleBar());
     EXPECT_FALSE(window->isResizable());
+    ASSERT_NE(window->getPeer(), nullptr);
+    const auto windowId = reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle());
+    EXPECT_EQ(torvix::test::iconSizeOfWindow(static_cast<unsigned long>(windowId)),
+              (std::pair<long, long>{64, 64}))
+        << "the window has no icon";
 
     auto* wizard = dynamic_cast<torvix::FirmwareUpgradeComponent*>(window->getContentComponent());
     ASSERT_NE(wizard, nullptr);
