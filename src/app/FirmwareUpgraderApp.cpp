@@ -115,6 +115,9 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)
     {
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, aboutTitle, aboutMessage(), {},
                                           nullptr);
+        // The window system does not always give the focus back once the box has gone.
+        if (auto* content = getContentComponent())
+            content->grabKeyboardFocus();
         return true;
     }
 

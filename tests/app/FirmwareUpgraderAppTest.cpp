@@ -214,9 +214,9 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
     answerer.expect(aboutTitle).press("OK");
     EXPECT_TRUE(torvix::test::sendKeyPress(*window, juce::KeyPress(juce::KeyPress::F1Key)));
 
-    // The focus comes back with the window system's focus events, unless another test's window on the
-    // same display has taken it meanwhile.
-    torvix::test::pumpFor(300);
+    // The focus comes back with the window system's focus events, which may take a while on a display
+    // that has just started, unless another test's window on the same display has taken it meanwhile.
+    torvix::test::pumpUntil([&] { return wizard.hasKeyboardFocus(true); }, 3000);
     if (window->getPeer()->isFocused())
     {
         EXPECT_TRUE(wizard.hasKeyboardFocus(true));
