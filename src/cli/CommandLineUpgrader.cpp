@@ -14,11 +14,6 @@ namespace torvix
 
 namespace
 {
-juce::String inQuotes(const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 juce::String modelText(int productId)
 {
     return ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) + ")";

@@ -30,6 +30,8 @@ private:
     bool switchToUpgradeMode(const PortSurvey::Port& port, juce::String& upgradePort);
     ExitCode writeImage(const juce::String& upgradePort, int productId, const juce::MemoryBlock& image);
 
+    static juce::String inQuotes(const juce::String& text) { return "\"" + text + "\""; }
+
     /** Information for the user: standard output, or standard error when it carries the JSON. */
     void say(const juce::String& text);
     ExitCode fail(ExitCode code, const juce::String& message);

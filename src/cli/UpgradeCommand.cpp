@@ -18,11 +18,6 @@ namespace torvix
 
 namespace
 {
-juce::String inQuotes(const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
 juce::var describeImage(const FirmwareSource::Image& image)
 {
     juce::DynamicObject::Ptr object(new juce::DynamicObject);
