@@ -2,7 +2,8 @@
 # Checks that every include in src/ points down the layers, and that the MIDI layer, the engine and the
 # test kit include nothing of JUCE's window modules. Prints each include that breaks a rule.
 #
-#   app -> wizard -> core (the engine) -> midi;  cli -> core;  simulator on top of app and testkit -> midi
+#   app -> wizard -> core (the engine) -> midi;  cli -> core;  testkit -> midi
+#   simulator on top of app and testkit;  clisim on top of cli and testkit
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 
@@ -13,9 +14,10 @@ declare -A allowed=(
     [app]="app wizard core midi BuildSettings.h ApplicationIconSvg.h"
     [cli]="cli core midi BuildSettings.h"
     [testkit]="testkit midi"
-    [simulator]="simulator app wizard cli core midi testkit BuildSettings.h"
+    [simulator]="simulator app wizard core midi testkit BuildSettings.h"
+    [clisim]="clisim cli core midi testkit BuildSettings.h"
 )
-headless="midi core testkit cli"
+headless="midi core testkit cli clisim"
 
 status=0
 for layer in "${!allowed[@]}"; do

@@ -1,4 +1,4 @@
-#include "simulator/CommandLineSimulation.h"
+#include "clisim/CommandLineSimulation.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/Simulation.h"
+#include "testkit/Simulation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/FirmwareUpgraderApp.h"
-#include "simulator/Simulation.h"
+#include "testkit/Simulation.h"
 
 #include <functional>
 #include <vector>

@@ -1,10 +1,10 @@
 // The two routes the guided tour takes through the wizard, and what their steps look at.
 
 #include "core/DeviceHelpers.h"
+#include "core/ProductModels.h"
 #include "simulator/ControllerPanel.h"
 #include "simulator/GuidedTour.h"
 #include "simulator/TourWidgets.h"
-#include "core/ProductModels.h"
 
 #include <cstdio>
 #include <utility>
@@ -265,7 +265,7 @@ void GuidedTour::pressTestModeKey()
 {
     // As a user's key press: to the component that has the keyboard focus in the upgrader's window, from
     // a message of its own, so that the box it opens runs its loop outside this timer callback.
-    const auto key = juce::KeyPress(simulation.getWizardSettings().testModeKey);
+    const auto key = juce::KeyPress(WizardSettings{}.testModeKey);
     juce::Component::SafePointer<juce::DocumentWindow> window(getShownWindow());
     juce::MessageManager::callAsync(
         [window, key]

@@ -14,6 +14,14 @@ void say(FILE* stream, const juce::String& text)
     std::fputs(text.toRawUTF8(), stream);
     std::fflush(stream);
 }
+
+// The build's settings, with the firmware server replaced by the simulation's.
+WizardSettings settingsFor(const Simulation& simulation)
+{
+    WizardSettings settings;
+    settings.firmwareServerBaseUrl = simulation.getServer().getBaseUrl();
+    return settings;
+}
 } // namespace
 
 SimulatorApplication::SimulatorApplication()
@@ -25,14 +33,15 @@ SimulatorApplication::SimulatorApplication()
 // where the program can end properly.
 SimulatorApplication::SimulatorApplication(SimulatorOptions parsed)
     : SimulatorApplication(
-          parsed, std::make_unique<Simulation>(
-                      Simulation::isSupportedModel(parsed.productId) ? parsed.productId : 171, parsed.stuck))
+          parsed,
+          std::make_unique<Simulation>(
+              ProductHelpers::findModel(parsed.productId) != nullptr ? parsed.productId : 171, parsed.stuck))
 {
 }
 
 // The simulation is built before the base class, which keeps a reference to its bus.
 SimulatorApplication::SimulatorApplication(SimulatorOptions parsed, std::unique_ptr<Simulation> built)
-    : FirmwareUpgraderApp(built->getBus(), built->getWizardSettings()), options(std::move(parsed)),
+    : FirmwareUpgraderApp(built->getBus(), settingsFor(*built)), options(std::move(parsed)),
       simulation(std::move(built))
 {
 }

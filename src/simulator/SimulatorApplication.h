@@ -3,7 +3,7 @@
 #include "app/FirmwareUpgraderApp.h"
 #include "simulator/ControllerWindow.h"
 #include "simulator/GuidedTour.h"
-#include "simulator/Simulation.h"
+#include "testkit/Simulation.h"
 #include "simulator/SimulatorOptions.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
-#include "simulator/CommandLineSimulation.h"
+#include "clisim/CommandLineSimulation.h"
 
 #include "cli/CommandLineUpgrader.h"
-#include "simulator/Simulation.h"
+#include "testkit/Simulation.h"
 
 #include <CLI/CLI.hpp>
 

@@ -3,7 +3,6 @@
 #include "testkit/EmulatedController.h"
 #include "testkit/FirmwareServer.h"
 #include "testkit/SampleFirmware.h"
-#include "wizard/WizardSettings.h"
 
 namespace torvix
 {
@@ -22,8 +21,6 @@ public:
     explicit Simulation(int productId, bool stuck = false);
     ~Simulation();
 
-    static bool isSupportedModel(int productId);
-
     /** The controller's timing and starting flash for a model. */
     static EmulatedController::Settings controllerSettingsFor(int productId, const SampleFirmware& firmware,
                                                               bool stuck = false);
@@ -32,9 +29,6 @@ public:
     EmulatedController& getController() { return controller; }
     const SampleFirmware& getFirmware() const { return firmware; }
     const FirmwareServer& getServer() const { return server; }
-
-    /** The build's settings, with the firmware server replaced by this simulation's. */
-    WizardSettings getWizardSettings() const;
 
     /** The served version the controller's flash holds, e.g. "v1.11"; empty for anything else. */
     juce::String installedVersion() const;

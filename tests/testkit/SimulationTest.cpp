@@ -1,4 +1,4 @@
-#include "simulator/Simulation.h"
+#include "testkit/Simulation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
-#include "simulator/Simulation.h"
-
-#include "core/ProductModels.h"
+#include "testkit/Simulation.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,11 +33,6 @@ Simulation::Simulation(int productId, bool stuck)
 
 Simulation::~Simulation() = default;
 
-bool Simulation::isSupportedModel(int productId)
-{
-    return ProductHelpers::findModel(productId) != nullptr;
-}
-
 EmulatedController::Settings Simulation::controllerSettingsFor(int productId, const SampleFirmware& firmware,
                                                                bool stuck)
 {
@@ -60,13 +53,6 @@ EmulatedController::Settings Simulation::controllerSettingsFor(int productId, co
         const auto* bytes = static_cast<const std::uint8_t*>(oldest.getData());
         settings.initialFirmware.assign(bytes, bytes + oldest.getSize());
     }
-    return settings;
-}
-
-WizardSettings Simulation::getWizardSettings() const
-{
-    WizardSettings settings;
-    settings.firmwareServerBaseUrl = server.getBaseUrl();
     return settings;
 }
 
