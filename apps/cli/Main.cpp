@@ -1,5 +1,6 @@
 #include "BuildSettings.h"
 #include "cli/CommandLineUpgrader.h"
+#include "cli/StandardInput.h"
 #include "midi/SystemMidiService.h"
 
 #include <juce_events/juce_events.h>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     torvix::CliContext context{midiService, std::cout, std::cerr, std::cin, interrupted};
     context.outputIsTerminal = isTerminal(stderr);
     context.defaultServerBaseUrl = torvix::BuildSettings::firmwareServerBaseUrl;
+    context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
     return torvix::CommandLineUpgrader(context).run({argv + 1, argv + argc});
 }

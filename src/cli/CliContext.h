@@ -5,6 +5,7 @@
 #include "midi/MidiService.h"
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 
 namespace torvix
@@ -32,6 +33,10 @@ struct CliContext
     UpgradeTimings timings;
     FirmwareServerLimits serverLimits;
     int upgradePortWaitMs = 15000; // how long a controller may take to come back in upgrade mode
+
+    /** Waits up to the given time for an answer to be readable from `in`; false if none is yet. Without
+        it, `in` is read at once, as a string stream can be. */
+    std::function<bool(int timeoutMs)> waitForInput;
 };
 
 /** The exit codes, one per class of outcome. */

@@ -27,6 +27,7 @@ private:
     bool resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port);
     bool resolveUpgradePort(const PortSurvey& survey, juce::String& portName);
     bool confirm();
+    bool waitForAnswer();
     bool switchToUpgradeMode(const PortSurvey::Port& port, juce::String& upgradePort);
     ExitCode writeImage(const juce::String& upgradePort, int productId, const juce::MemoryBlock& image);
 

@@ -71,6 +71,11 @@ bool CommandLineUpgrader::confirm()
     if (!options.yes)
     {
         context.err << "Write this firmware into the controller? [y/N] " << std::flush;
+        if (!waitForAnswer())
+        {
+            context.err << std::endl;
+            return refuse(ExitCode::notStarted, "Interrupted: nothing was sent to the controller");
+        }
         std::string answer;
         std::getline(context.in, answer);
         const auto reply = juce::String(answer).trim().toLowerCase();
@@ -80,6 +85,18 @@ bool CommandLineUpgrader::confirm()
     if (context.interrupted)
         return refuse(ExitCode::notStarted, "Interrupted: nothing was sent to the controller");
     return true;
+}
+
+// A signal only sets a flag, and a blocking read would not end before Enter: so look at the flag while
+// waiting for the answer.
+bool CommandLineUpgrader::waitForAnswer()
+{
+    if (!context.waitForInput)
+        return !context.interrupted;
+    while (!context.interrupted)
+        if (context.waitForInput(100))
+            return !context.interrupted;
+    return false;
 }
 
 bool CommandLineUpgrader::switchToUpgradeMode(const PortSurvey::Port& port, juce::String& upgradePort)

@@ -1,6 +1,7 @@
 #include "clisim/CommandLineSimulation.h"
 
 #include "cli/CommandLineUpgrader.h"
+#include "cli/StandardInput.h"
 #include "testkit/Simulation.h"
 
 #include <CLI/CLI.hpp>
@@ -52,6 +53,7 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     CliContext context(simulation.getBus(), std::cout, std::cerr, std::cin, interrupted);
     context.outputIsTerminal = errorIsTerminal;
     context.defaultServerBaseUrl = simulation.getServer().getBaseUrl();
+    context.waitForInput = StandardInput::waitUntilReadable;
     return CommandLineUpgrader(context).run(app.remaining());
 }
 

@@ -1,0 +1,137 @@
+// The built trellan-upgrade-sim, as a user runs it from a shell: a signal while it waits at its
+// confirmation prompt ends it at once, nothing sent.
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace torvix
+{
+namespace
+{
+
+/** The program with its standard input a pipe that stays open, as a terminal with no answer typed yet,
+    and its output and errors joined in a second pipe. */
+class PromptedProgram
+{
+public:
+    explicit PromptedProgram(std::vector<std::string> arguments)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toProgram = in[1];
+        fromProgram = out[0];
+    }
+
+    ~PromptedProgram()
+    {
+        if (pid > 0 && !exited)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(toProgram);
+        close(fromProgram);
+    }
+
+    /** Reads the output until it holds the text, the output ends or the time is up. */
+    bool waitForOutput(const std::string& text, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+        while (output.find(text) == std::string::npos)
+            if (!readMore(static_cast<int>(deadline - juce::Time::getMillisecondCounter())))
+                return false;
+        return true;
+    }
+
+    /** The exit status once the program has ended within the time, or -1. */
+    int waitForExit(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                exited = true;
+                while (readMore(1000))
+                {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    pid_t pid = -1;
+    std::string output;
+
+private:
+    /** Adds what the program wrote next; false at the output's end or when nothing came in time. */
+    bool readMore(int timeoutMs)
+    {
+        pollfd readable{fromProgram, POLLIN, 0};
+        if (timeoutMs <= 0 || poll(&readable, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[512];
+        const auto got = read(fromProgram, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        output.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    int toProgram = -1;
+    int fromProgram = -1;
+    bool exited = false;
+};
+
+class SignalAtThePrompt : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(SignalAtThePrompt, EndsTheProgramAtOnceWithNothingSent)
+{
+    PromptedProgram program({TORVIX_CLI_SIM_BINARY, "upgrade", "--latest"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.waitForOutput("[y/N] ", 30000)) << program.output;
+
+    kill(program.pid, GetParam());
+    // Without an answer, only the signal can end it; a generous bound still tells "at once" from "never".
+    EXPECT_EQ(program.waitForExit(10000), 6) << program.output;
+    EXPECT_NE(program.output.find("Interrupted: nothing was sent to the controller"), std::string::npos)
+        << program.output;
+    EXPECT_EQ(program.output.find("Asked the controller"), std::string::npos) << program.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalAtThePrompt, testing::Values(SIGINT, SIGTERM),
+                         [](const auto& test) { return std::string(test.param == SIGINT ? "Int" : "Term"); });
+
+} // namespace
+} // namespace torvix
