@@ -175,8 +175,10 @@ cli=$root/usr/bin/trellan-upgrade
 cli_version=$(env -u DISPLAY timeout 20 "$cli" --version 2>/dev/null) ||
     fail "the installed trellan-upgrade --version failed"
 [ "$cli_version" = "trellan-upgrade $version" ] || fail "trellan-upgrade --version says '$cli_version'"
-env -u DISPLAY timeout 20 "$cli" list >"$scratch/list.txt" 2>/dev/null ||
+env -u DISPLAY timeout 20 "$cli" list >"$scratch/list.txt" 2>"$scratch/list-errors.txt" ||
     fail "the installed trellan-upgrade list failed"
 [ -s "$scratch/list.txt" ] || fail "trellan-upgrade list printed nothing"
+[ ! -s "$scratch/list-errors.txt" ] ||
+    fail "trellan-upgrade list wrote errors: $(head -n 3 "$scratch/list-errors.txt")"
 
 echo "check-package: $(basename "$deb") installs and starts"

@@ -1,5 +1,9 @@
 #include "midi/SystemMidiService.h"
 
+#if JUCE_LINUX
+#include <alsa/asoundlib.h>
+#endif
+
 namespace torvix
 {
 
@@ -31,7 +35,20 @@ public:
 private:
     std::unique_ptr<juce::MidiOutput> output;
 };
+
+#if JUCE_LINUX
+// ALSA's library prints its own lines on standard error when the sequencer cannot be opened; a machine
+// without MIDI support is reported by the program instead, as having no MIDI ports.
+extern "C" void ignoreAlsaLibraryError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 } // namespace
+
+SystemMidiService::SystemMidiService()
+{
+#if JUCE_LINUX
+    snd_lib_error_set_handler(ignoreAlsaLibraryError);
+#endif
+}
 
 juce::Array<juce::MidiDeviceInfo> SystemMidiService::getAvailableInputs()
 {

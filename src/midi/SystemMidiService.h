@@ -9,7 +9,7 @@ namespace torvix
 class SystemMidiService : public MidiService
 {
 public:
-    SystemMidiService() = default;
+    SystemMidiService();
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
