@@ -6,6 +6,8 @@
 // Run by hand (docs/benchmarks.md). The emulator and the virtual bus run on a thread of this process,
 // so the process's processor time counts their work as well as the upgrader's.
 
+#include "ReplyClock.h"
+#include "UploadFloor.h"
 #include "core/BootloaderMessages.h"
 #include "core/DeviceHelpers.h"
 #include "core/FirmwareUploader.h"
@@ -31,35 +33,6 @@ namespace
 constexpr int productId = 171;
 constexpr const char* upgradeDeviceName = "Torvix firmware upgrade";
 
-// What the upload cannot go below when every reply comes at once: the paced 17-byte packets (connect
-// and erase 1 ms, reset 2 ms before each of their 17 messages) and one 33 ms slice per write packet and
-// one for the reset reply.
-constexpr double pacedPacketBytes = 17.0;
-constexpr double sliceSeconds = 0.033;
-
-int blocksFor(int imageSize)
-{
-    return (imageSize + BootloaderHelpers::blockSize - 1) / BootloaderHelpers::blockSize;
-}
-
-double floorSeconds(int imageSize)
-{
-    return pacedPacketBytes * (0.001 + 0.001 + 0.002) + sliceSeconds * (blocksFor(imageSize) + 1);
-}
-
-// A controller answers a packet only once it has all of it, and the upload looks at the connect and erase
-// flags the moment the packet's last message is out, with no pause after it: unless the reply wins that
-// race it waits a slice for each of the two. Real hardware, a USB round trip away, always loses it.
-double floorWithFirstRepliesSeconds(int imageSize)
-{
-    return floorSeconds(imageSize) + 2 * sliceSeconds;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 double secondsOf(const timeval& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
@@ -79,60 +52,6 @@ struct CpuTimes
         return {secondsOf(self.ru_utime) + secondsOf(self.ru_stime),
                 secondsOf(thread.ru_utime) + secondsOf(thread.ru_stime)};
     }
-};
-
-double minimumOf(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
-double maximumOf(const std::vector<double>& v)
-{
-    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
-}
-
-/** When each reply reached the host, seen from a second input on the controller's upgrade device (the bus
-    delivers to every open input of a device). It tells whether the upload waited a slice for the connect
-    and erase replies: the packet after them goes out only once the upload has seen them. */
-class ReplyClock : public juce::MidiInputCallback
-{
-public:
-    ReplyClock() { replies.reserve(256); }
-
-    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
-    {
-        const auto at = wallSeconds();
-        const std::scoped_lock lock(mutex);
-        replies.push_back({BootloaderHelpers::replyCodeOf(message), at});
-    }
-
-    void clear()
-    {
-        const std::scoped_lock lock(mutex);
-        replies.clear();
-    }
-
-    /** Time of the first reply with this code, or a negative value. */
-    double firstReply(int code) const
-    {
-        const std::scoped_lock lock(mutex);
-        for (const auto& reply : replies)
-            if (reply.code == code)
-                return reply.at;
-        return -1.0;
-    }
-
-private:
-    struct Reply
-    {
-        int code;
-        double at;
-    };
-
-    mutable std::mutex mutex;
-    std::vector<Reply> replies;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ReplyClock)
 };
 
 /** An emulated controller on a virtual bus, restarted into upgrade mode, its upgrade device open here as
@@ -254,23 +173,6 @@ struct UploadRun
     int slicesForFirstReplies = 0; ///< how many of the connect and erase replies cost a slice (0..2)
 };
 
-/** Whether the upload waited a slice for the connect and for the erase reply. Without the wait, the
-    erase reply follows the connect reply by the 17 paced messages of the erase packet (about 19 ms), and
-    the first write reply follows the erase reply by well under a millisecond; a slice adds 33 ms. */
-int slicesForFirstReplies(const ReplyClock& clock)
-{
-    const auto connect = clock.firstReply(BootloaderHelpers::connectCommand);
-    const auto erase = clock.firstReply(BootloaderHelpers::eraseCommand);
-    const auto firstWrite = clock.firstReply(BootloaderHelpers::writeCommand);
-    const auto halfSlice = sliceSeconds / 2;
-    int slices = 0;
-    if (connect >= 0 && erase >= 0 && erase - connect > pacedPacketBytes * 0.001 + halfSlice)
-        ++slices;
-    if (erase >= 0 && firstWrite >= 0 && firstWrite - erase > halfSlice)
-        ++slices;
-    return slices;
-}
-
 UploadRun runUpload()
 {
     UploadRun run;
@@ -293,7 +195,7 @@ UploadRun runUpload()
     const bool allTaken = controller != nullptr && controller->getRejectedPacketCount() == 0 &&
                           controller->getAcceptedPackets().size() == expectedPackets;
     run.ok = result.wasOk() && allTaken;
-    run.slicesForFirstReplies = slicesForFirstReplies(rig->getReplyClock());
+    run.slicesForFirstReplies = rig->getReplyClock().slicesForFirstReplies();
     run.error =
         result.failed() ? result.getErrorMessage() : juce::String("the controller did not take every packet");
     rig->unplug();
