@@ -133,17 +133,7 @@ void commandLineUpload(benchmark::State& state)
 
 const bool registered = []
 {
-    for (const int size : {512, 16 * 1024, 63487})
-        benchmark::RegisterBenchmark("CommandLineUpload", commandLineUpload)
-            ->Arg(size)
-            ->ArgName("bytes")
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(11)
-            ->ReportAggregatesOnly(true)
-            ->ComputeStatistics("min", minimumOf)
-            ->ComputeStatistics("max", maximumOf);
+    registerUploadSizes("CommandLineUpload", commandLineUpload);
     return true;
 }();
 

@@ -410,26 +410,10 @@ void firstReplies(benchmark::State& state)
 }
 
 //==================================================================================================
-void withMinMax(benchmark::internal::Benchmark* b)
-{
-    b->ComputeStatistics("min", minimumOf)->ComputeStatistics("max", maximumOf);
-}
-
 void registerBenchmarks()
 {
     // Full uploads: one upload per repetition, each with a new controller in upgrade mode.
-    for (const int size : {512, 16 * 1024, 63487})
-    {
-        auto* b = benchmark::RegisterBenchmark("Upload", uploadImage)
-                      ->Arg(size)
-                      ->ArgName("bytes")
-                      ->UseManualTime()
-                      ->Unit(benchmark::kMillisecond)
-                      ->Iterations(1)
-                      ->Repetitions(11)
-                      ->ReportAggregatesOnly(true);
-        withMinMax(b);
-    }
+    registerUploadSizes("Upload", uploadImage);
 
     auto* sleeps = benchmark::RegisterBenchmark("PacingSleep", pacingSleep)
                        ->ArgName("ms")

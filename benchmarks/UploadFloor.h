@@ -4,6 +4,8 @@
 
 #include "core/BootloaderMessages.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -48,6 +50,26 @@ inline double minimumOf(const std::vector<double>& v)
 inline double maximumOf(const std::vector<double>& v)
 {
     return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+inline void withMinMax(benchmark::internal::Benchmark* b)
+{
+    b->ComputeStatistics("min", minimumOf)->ComputeStatistics("max", maximumOf);
+}
+
+/** A full upload per repetition, 11 of them, for each image size measured: 512 B, 16 KiB and the largest
+    image a controller takes. */
+inline void registerUploadSizes(const char* name, void (*upload)(benchmark::State&))
+{
+    for (const int size : {512, 16 * 1024, 63487})
+        withMinMax(benchmark::RegisterBenchmark(name, upload)
+                       ->Arg(size)
+                       ->ArgName("bytes")
+                       ->UseManualTime()
+                       ->Unit(benchmark::kMillisecond)
+                       ->Iterations(1)
+                       ->Repetitions(11)
+                       ->ReportAggregatesOnly(true));
 }
 
 } // namespace torvix::bench
