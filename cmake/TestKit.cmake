@@ -1,5 +1,6 @@
-# What the tests, the simulator and the benchmarks stand on in place of hardware and the maker's server:
-# the emulated controller, the virtual MIDI bus and the HTTP servers on the loopback interface. No
+# What the tests, the simulators and the benchmarks stand on in place of hardware and the maker's server:
+# the emulated controller, the virtual MIDI bus, the HTTP servers on the loopback interface and the
+# simulation that wires them together. No
 # shipped program links it. The emulator keeps its own copy of every protocol byte, so that it checks
 # the engine rather than repeating it.
 

@@ -3,8 +3,8 @@
 #include "app/FirmwareUpgraderApp.h"
 #include "simulator/ControllerWindow.h"
 #include "simulator/GuidedTour.h"
-#include "testkit/Simulation.h"
 #include "simulator/SimulatorOptions.h"
+#include "testkit/Simulation.h"
 
 #include <memory>
 
