@@ -36,9 +36,11 @@ add_executable(TrellanUpgrader apps/upgrader/Main.cpp)
 target_link_libraries(TrellanUpgrader PRIVATE torvix_app juce::juce_recommended_warning_flags)
 
 # The command-line upgrader, on the engine alone: it needs no display and loads no window library.
+# Its JSON output is written by nlohmann-json, which escapes every control character as JSON requires.
 find_package(CLI11 CONFIG REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
 torvix_add_layer(torvix_cli cli)
-target_link_libraries(torvix_cli PUBLIC torvix_core PRIVATE CLI11::CLI11)
+target_link_libraries(torvix_cli PUBLIC torvix_core nlohmann_json::nlohmann_json PRIVATE CLI11::CLI11)
 
 add_executable(trellan-upgrade apps/cli/Main.cpp)
 target_link_libraries(trellan-upgrade PRIVATE torvix_cli juce::juce_recommended_warning_flags)

@@ -1,12 +1,11 @@
 #include "BuildSettings.h"
 #include "cli/CommandLineUpgrader.h"
+#include "cli/ProcessSignals.h"
 #include "cli/StandardInput.h"
 #include "midi/SystemMidiService.h"
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -18,13 +17,6 @@
 
 namespace
 {
-std::atomic<bool> interrupted{false};
-
-extern "C" void noteSignal(int)
-{
-    interrupted = true;
-}
-
 bool isTerminal(FILE* stream)
 {
 #if JUCE_WINDOWS
@@ -39,8 +31,7 @@ int main(int argc, char** argv)
 {
     // JUCE's message manager, which its MIDI devices expect; no window is ever opened.
     const juce::ScopedJuceInitialiser_GUI juce;
-    std::signal(SIGINT, noteSignal);
-    std::signal(SIGTERM, noteSignal);
+    const auto& interrupted = torvix::ProcessSignals::install();
 
     torvix::SystemMidiService midiService;
     torvix::CliContext context{midiService, std::cout, std::cerr, std::cin, interrupted};

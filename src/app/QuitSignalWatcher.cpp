@@ -32,6 +32,7 @@ QuitSignalWatcher::QuitSignalWatcher(std::function<void()> callback) : onQuitSig
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousInterrupt);
     sigaction(SIGTERM, &action, &previousTerminate);
+    sigaction(SIGHUP, &action, &previousHangUp);
     startTimer(100);
 #endif
 }
@@ -41,6 +42,7 @@ QuitSignalWatcher::~QuitSignalWatcher()
 #if JUCE_LINUX || JUCE_BSD
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
+    sigaction(SIGHUP, &previousHangUp, nullptr);
 #endif
 }
 

@@ -8,9 +8,9 @@
 namespace torvix
 {
 
-/** Routes SIGINT and SIGTERM to a quit request on the message thread, so that they follow the same rule
-    as the window's close button. Where the platform has no such signals for an application, it does
-    nothing. The previous handlers come back when it goes. */
+/** Routes SIGINT, SIGTERM and SIGHUP (the terminal it was started from closed) to a quit request on the
+   message thread, so that they follow the same rule as the window's close button. Where the platform has no
+   such signals for an application, it does nothing. The previous handlers come back when it goes. */
 class QuitSignalWatcher : private juce::Timer
 {
 public:
@@ -26,6 +26,9 @@ private:
     {
     };
     struct sigaction previousTerminate
+    {
+    };
+    struct sigaction previousHangUp
     {
     };
 #endif

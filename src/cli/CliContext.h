@@ -48,7 +48,8 @@ enum class ExitCode
     noController = 3,        // no controller, several, or one in the wrong mode
     firmwareUnavailable = 4, // not on the server, the download or a check of the image failed
     uploadFailed = 5,        // the controller was touched and did not end with the new firmware
-    notStarted = 6           // interrupted or not confirmed before anything was sent
+    notStarted = 6,          // interrupted or not confirmed before anything was sent
+    restartedNotWritten = 7  // interrupted after the controller was asked to restart: nothing written
 };
 
 } // namespace torvix

@@ -28,7 +28,7 @@ void addModel(CLI::App& command, CliOptions& options, bool required)
 void addImage(CLI::App& command, CliOptions& options)
 {
     auto* image = command.add_option_group("image", "Which firmware to write (one of them)");
-    image->add_flag("--latest", options.latest, "the newest version on the firmware server");
+    image->add_flag("--latest", options.latest, "the highest version number on the firmware server");
     image->add_option("--version", options.version, "this version from the firmware server");
     image->add_option("--file", options.file, "a local .bin file whose name fits the model");
     image->require_option(1);
@@ -70,9 +70,11 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const juce::Str
     app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
-               "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
-               "6 interrupted or not confirmed before anything was sent.");
+    app.footer(
+        "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
+        "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
+        "6 interrupted or not confirmed before anything was sent; 7 interrupted after the controller was "
+        "asked to restart in firmware upgrade mode, nothing written (switch it off and on).");
     describe(app, options);
 
     std::vector<const char*> argv{"trellan-upgrade"};

@@ -1,11 +1,10 @@
 #include "cli/CommandLineUpgrader.h"
 
 #include "cli/FirmwareSource.h"
-#include "cli/UploadReporter.h"
-#include "core/BootloaderLink.h"
-#include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
-#include "core/UpgradeModeSwitch.h"
+#include "core/TextHelpers.h"
+#include "core/Utf8Helpers.h"
+#include "core/VersionHelpers.h"
 
 #include <ostream>
 
@@ -18,6 +17,16 @@ juce::String modelText(int productId)
 {
     return ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) + ")";
 }
+
+std::string exact(const juce::String& text)
+{
+    return text.toStdString();
+}
+
+bool isText(const std::string& bytes)
+{
+    return Utf8Helpers::isValid(bytes.data(), bytes.size());
+}
 } // namespace
 
 CommandLineUpgrader::CommandLineUpgrader(CliContext& contextToUse) : context(contextToUse) {}
@@ -29,25 +38,42 @@ int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
     if (parsed >= 0)
         return parsed;
 
-    report->setProperty("command", juce::String(options.command));
+    report["command"] = options.command;
     ExitCode code = ExitCode::failure;
-    if (options.command == "list")
+    if (!argumentsAreText())
+        code = failure;
+    else if (options.command == "list")
         code = list();
     else if (options.command == "versions")
         code = versions();
     else
         code = upgrade(options.command == "recover");
 
-    report->setProperty("exitCode", static_cast<int>(code));
+    report["exitCode"] = static_cast<int>(code);
     if (options.json)
-        context.out << juce::JSON::toString(juce::var(report.get())) << std::endl;
+        context.out << report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                    << std::endl;
     return static_cast<int>(code);
+}
+
+// Names and versions are compared and shown as text: bytes that are not UTF-8 would be read as some other
+// text, and a file name as some other file, so they are refused before anything reads them.
+bool CommandLineUpgrader::argumentsAreText()
+{
+    if (!isText(options.file))
+        return refuse(ExitCode::firmwareUnavailable,
+                      "The file name given to --file is not valid UTF-8 text: it cannot be told which file "
+                      "it names. Rename the file, or run from its folder with a name that is");
+    for (const auto* value : {&options.port, &options.version, &options.server})
+        if (!isText(*value))
+            return refuse(ExitCode::usage, "An argument is not valid UTF-8 text");
+    return true;
 }
 
 ExitCode CommandLineUpgrader::list()
 {
     const PortSurvey survey(context.midiService);
-    juce::Array<juce::var> ports;
+    auto ports = nlohmann::ordered_json::array();
     if (survey.getPorts().empty())
         say("No MIDI ports.");
     else
@@ -57,18 +83,17 @@ ExitCode CommandLineUpgrader::list()
     {
         const auto mode = port.upgradeMode ? juce::String("upgrade") : juce::String("normal");
         const auto model = port.productId != 0 ? modelText(port.productId) : juce::String("-");
-        say(port.name.paddedRight(' ', 31) + " " + juce::String(port.input ? "yes " : "no  ") +
-            juce::String(port.output ? "yes  " : "no   ") + mode.paddedRight(' ', 9) + model);
+        say(TextHelpers::forDisplay(port.name).paddedRight(' ', 31) + " " +
+            juce::String(port.input ? "yes " : "no  ") + juce::String(port.output ? "yes  " : "no   ") +
+            mode.paddedRight(' ', 9) + model);
 
-        juce::DynamicObject::Ptr entry(new juce::DynamicObject);
-        entry->setProperty("name", port.name);
-        entry->setProperty("input", port.input);
-        entry->setProperty("output", port.output);
-        entry->setProperty("model", port.productId != 0 ? juce::var(port.productId) : juce::var());
-        entry->setProperty("mode", mode);
-        ports.add(juce::var(entry.get()));
+        ports.push_back({{"name", exact(port.name)},
+                         {"input", port.input},
+                         {"output", port.output},
+                         {"model", port.productId != 0 ? nlohmann::ordered_json(port.productId) : nullptr},
+                         {"mode", exact(mode)}});
     }
-    report->setProperty("ports", ports);
+    report["ports"] = ports;
     return ExitCode::success;
 }
 
@@ -79,26 +104,31 @@ ExitCode CommandLineUpgrader::versions()
     if (productId == 0 && !resolveModel(survey, productId))
         return failure;
 
-    report->setProperty("model", productId);
+    report["model"] = productId;
     const FirmwareSource source(context, juce::String(options.server));
     const auto catalogue = source.fetchCatalogue(productId);
     if (catalogue.getNumChildren() == 0)
-        return fail(ExitCode::firmwareUnavailable, "The firmware server at " + juce::String(options.server) +
+        return fail(ExitCode::firmwareUnavailable, "The firmware server at " + inQuotes(options.server) +
                                                        " offers nothing for the " + modelText(productId));
 
-    say("Firmware for the " + modelText(productId) + ", newest first:");
-    juce::Array<juce::var> entries;
-    for (const auto& entry : catalogue)
+    // The server's order, whatever it is; the newest is marked rather than assumed to come first.
+    const auto newest = VersionHelpers::newestIndex(catalogue);
+    say("Firmware for the " + modelText(productId) + " on the server:");
+    auto entries = nlohmann::ordered_json::array();
+    for (int i = 0; i < catalogue.getNumChildren(); ++i)
     {
-        say("  " + entry["version"].toString().paddedRight(' ', 10) + entry["name"].toString() + "  (" +
-            entry["fw"].toString() + ")");
-        juce::DynamicObject::Ptr item(new juce::DynamicObject);
+        const auto entry = catalogue.getChild(i);
+        say("  " + TextHelpers::forDisplay(entry["version"].toString()).paddedRight(' ', 10) +
+            TextHelpers::forDisplay(entry["name"].toString()) + "  (" +
+            TextHelpers::forDisplay(entry["fw"].toString()) + ")" + (i == newest ? "  newest" : ""));
+        auto item = nlohmann::ordered_json::object();
         for (const char* key : {"version", "name", "fw", "sha256"})
             if (entry.hasProperty(key))
-                item->setProperty(key, entry[key].toString());
-        entries.add(juce::var(item.get()));
+                item[key] = exact(entry[key].toString());
+        entries.push_back(item);
     }
-    report->setProperty("versions", entries);
+    report["newest"] = exact(catalogue.getChild(newest)["version"].toString());
+    report["versions"] = entries;
     return ExitCode::success;
 }
 
@@ -109,8 +139,8 @@ bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)
         const auto* port = survey.find(juce::String(options.port));
         productId = port != nullptr ? port->productId : 0;
         if (productId == 0)
-            return refuse(ExitCode::noController, inQuotes(juce::String(options.port)) +
-                                                      " is not the port of a controller this program knows");
+            return refuse(ExitCode::noController,
+                          inQuotes(options.port) + " is not the port of a controller this program knows");
         return true;
     }
 
@@ -121,72 +151,30 @@ bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)
     return true;
 }
 
-bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port)
+juce::String CommandLineUpgrader::inQuotes(const juce::String& text)
 {
-    if (!options.port.empty())
-    {
-        const auto* named = survey.find(juce::String(options.port));
-        if (named == nullptr || !named->input || !named->output)
-            return refuse(ExitCode::noController, "No MIDI port " + inQuotes(juce::String(options.port)) +
-                                                      " with an input and an output");
-        if (named->upgradeMode)
-            return refuse(ExitCode::noController,
-                          inQuotes(juce::String(options.port)) +
-                              " is a controller in firmware upgrade mode: bring it back with "
-                              "trellan-upgrade recover --model <id>");
-        if (named->productId == 0)
-            return refuse(ExitCode::noController, inQuotes(juce::String(options.port)) +
-                                                      " is not a controller this program can upgrade");
-        port = *named;
-        return true;
-    }
-
-    const auto controllers = survey.usableControllers(false);
-    if (controllers.size() == 1)
-    {
-        port = controllers.front();
-        return true;
-    }
-    if (controllers.size() > 1)
-    {
-        juce::StringArray names;
-        for (const auto& each : controllers)
-            names.add(inQuotes(each.name));
-        return refuse(ExitCode::noController, "Several controllers are connected (" +
-                                                  names.joinIntoString(", ") + "): choose one with --port");
-    }
-    const auto stuck = survey.usableControllers(true);
-    return refuse(ExitCode::noController,
-                  stuck.empty()
-                      ? juce::String("No controller found: connect one, or name its MIDI port with --port")
-                      : "No controller in normal mode, but " + inQuotes(stuck.front().name) +
-                            " is one in firmware upgrade mode: bring it back with trellan-upgrade "
-                            "recover --model <id>");
+    return "\"" + TextHelpers::forDisplay(text) + "\"";
 }
 
-bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, juce::String& portName)
+void CommandLineUpgrader::say(const juce::String& text)
 {
-    const auto candidates = survey.usableControllers(true);
-    if (!options.port.empty())
-    {
-        const auto* named = survey.find(juce::String(options.port));
-        if (named == nullptr || !named->input || !named->output || !named->upgradeMode)
-            return refuse(ExitCode::noController,
-                          "No controller in firmware upgrade mode on a MIDI port named " +
-                              inQuotes(juce::String(options.port)));
-        portName = named->name;
-        return true;
-    }
-    if (candidates.size() != 1)
-        return refuse(ExitCode::noController,
-                      candidates.empty()
-                          ? juce::String("No controller in firmware upgrade mode found: switch it off "
-                                         "and on, and check that it shows as \"Torvix firmware "
-                                         "upgrade\" in trellan-upgrade list")
-                          : juce::String("Several controllers are in firmware upgrade mode: choose "
-                                         "one with --port"));
-    portName = candidates.front().name;
-    return true;
+    if (options.quiet)
+        return;
+    (options.json ? context.err : context.out) << text << std::endl;
+}
+
+ExitCode CommandLineUpgrader::fail(ExitCode code, const juce::String& message)
+{
+    failure = code;
+    report["error"] = exact(message);
+    context.err << "trellan-upgrade: " << message << std::endl;
+    return code;
+}
+
+bool CommandLineUpgrader::refuse(ExitCode code, const juce::String& message)
+{
+    fail(code, message);
+    return false;
 }
 
 } // namespace torvix

@@ -2,8 +2,10 @@
 
 #include "cli/CliOptions.h"
 #include "cli/PortSurvey.h"
+#include "core/UpgradeModeSwitch.h"
 
 #include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
 
 namespace torvix
 {
@@ -23,15 +25,21 @@ private:
     ExitCode versions();
     ExitCode upgrade(bool recover);
 
+    bool argumentsAreText();
     bool resolveModel(const PortSurvey& survey, int& productId);
     bool resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port);
-    bool resolveUpgradePort(const PortSurvey& survey, juce::String& portName);
+    bool noOtherInUpgradeMode();
+    bool resolveUpgradePort(const PortSurvey& survey, UpgradeModeSwitch::UpgradePort& port);
     bool confirm();
     bool waitForAnswer();
-    bool switchToUpgradeMode(const PortSurvey::Port& port, juce::String& upgradePort);
-    ExitCode writeImage(const juce::String& upgradePort, int productId, const juce::MemoryBlock& image);
+    bool readAnswer(std::string& answer);
+    bool switchToUpgradeMode(const PortSurvey::Port& port, UpgradeModeSwitch::UpgradePort& upgradePort);
+    ExitCode writeImage(const UpgradeModeSwitch::UpgradePort& upgradePort, int productId,
+                        const juce::MemoryBlock& image, bool recover);
 
-    static juce::String inQuotes(const juce::String& text) { return "\"" + text + "\""; }
+    /** A name from outside (a port, the server, the user), quoted and with its control characters shown
+        as stand-ins. */
+    static juce::String inQuotes(const juce::String& text);
 
     /** Information for the user: standard output, or standard error when it carries the JSON. */
     void say(const juce::String& text);
@@ -40,7 +48,7 @@ private:
 
     CliContext& context;
     CliOptions options;
-    juce::DynamicObject::Ptr report{new juce::DynamicObject};
+    nlohmann::ordered_json report = nlohmann::ordered_json::object();
     ExitCode failure = ExitCode::success;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CommandLineUpgrader)

@@ -3,8 +3,12 @@
 #include "core/FirmwareServerClient.h"
 #include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
+#include "core/VersionHelpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <filesystem>
 
 namespace torvix
 {
@@ -58,16 +62,16 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
         return "The firmware server offers nothing for the " + ProductHelpers::displayNameFor(productId) +
                " (or could not be reached at " + serverBaseUrl + ")";
 
-    // The server lists the newest version first, as the wizard's version box preselects it.
-    auto entry =
-        choice.latest ? catalogue.getChild(0) : catalogue.getChildWithProperty("version", choice.version);
+    // The newest by its number, wherever the server lists it.
+    auto entry = choice.latest ? catalogue.getChild(VersionHelpers::newestIndex(catalogue))
+                               : catalogue.getChildWithProperty("version", choice.version);
     if (!entry.isValid())
     {
         juce::StringArray versions;
         for (const auto& each : catalogue)
-            versions.add(each["version"].toString());
-        return "Version \"" + choice.version + "\" is not on the firmware server; it offers " +
-               versions.joinIntoString(", ");
+            versions.add(TextHelpers::forDisplay(each["version"].toString()));
+        return "Version \"" + TextHelpers::forDisplay(choice.version) +
+               "\" is not on the firmware server; it offers " + versions.joinIntoString(", ");
     }
 
     const auto client = makeClient();
@@ -85,6 +89,15 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
 juce::String FirmwareSource::fromFile(const juce::String& path, int productId, Image& image) const
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    const auto shownPath = "\"" + TextHelpers::forDisplay(path) + "\"";
+    std::error_code error;
+    const auto status =
+        std::filesystem::status(std::filesystem::u8path(file.getFullPathName().toStdString()), error);
+    if (!std::filesystem::exists(status))
+        return "The file " + shownPath + " does not exist";
+    // Opening a pipe or a device would wait for a writer, for ever and deaf to Ctrl-C.
+    if (!std::filesystem::is_regular_file(status))
+        return shownPath + " is not a regular file: give a firmware image file (.bin)";
     if (!ProductHelpers::firmwareFileMatches(file, productId))
         return "Not the matching firmware !";
 

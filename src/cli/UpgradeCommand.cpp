@@ -1,5 +1,5 @@
 // The upgrade and recover commands of trellan-upgrade: every check first, then the upgrade-mode switch
-// (upgrade only), then the upload, which a signal does not cut short.
+// (upgrade only), then the upload, which a signal does not cut short once it has begun.
 
 #include "cli/CommandLineUpgrader.h"
 
@@ -7,7 +7,8 @@
 #include "cli/UploadReporter.h"
 #include "core/BootloaderLink.h"
 #include "core/ProductModels.h"
-#include "core/UpgradeModeSwitch.h"
+#include "core/TextHelpers.h"
+#include "core/Utf8Helpers.h"
 
 #include <istream>
 #include <ostream>
@@ -18,16 +19,29 @@ namespace torvix
 
 namespace
 {
-juce::var describeImage(const FirmwareSource::Image& image)
+constexpr const char* nothingSent = "Interrupted: nothing was sent to the controller";
+constexpr const char* nothingWritten =
+    "Nothing was written: switch the controller off and on to bring it back as it was.";
+
+juce::String interruptedAfterRequest()
 {
-    juce::DynamicObject::Ptr object(new juce::DynamicObject);
-    object->setProperty("origin", image.origin);
+    return "Interrupted after the controller was asked to restart in firmware upgrade mode. " +
+           juce::String(nothingWritten);
+}
+
+// "y", "yes" and their like fit; anything longer is no answer of the prompt's, and is not read on.
+constexpr size_t longestAnswer = 16;
+
+nlohmann::ordered_json describeImage(const FirmwareSource::Image& image)
+{
+    auto object = nlohmann::ordered_json::object();
+    object["origin"] = image.origin.toStdString();
     if (image.version.isNotEmpty())
-        object->setProperty("version", image.version);
-    object->setProperty("name", image.name);
-    object->setProperty("bytes", static_cast<int>(image.bytes.getSize()));
-    object->setProperty("sha256", image.sha256);
-    return juce::var(object.get());
+        object["version"] = image.version.toStdString();
+    object["name"] = image.name.toStdString();
+    object["bytes"] = image.bytes.getSize();
+    object["sha256"] = image.sha256.toStdString();
+    return object;
 }
 } // namespace
 
@@ -35,35 +49,39 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
 {
     const PortSurvey survey(context.midiService);
     PortSurvey::Port port;
-    juce::String upgradePort;
-    if (recover ? !resolveUpgradePort(survey, upgradePort) : !resolveNormalPort(survey, port))
+    UpgradeModeSwitch::UpgradePort upgradePort;
+    if (recover ? !resolveUpgradePort(survey, upgradePort)
+                : !(resolveNormalPort(survey, port) && noOtherInUpgradeMode()))
         return failure;
 
     const auto productId = recover ? options.model : port.productId;
-    report->setProperty("model", productId);
-    report->setProperty("port", recover ? upgradePort : port.name);
+    const auto portName = recover ? upgradePort.name : port.name;
+    report["model"] = productId;
+    report["port"] = portName.toStdString();
 
     FirmwareSource::Image image;
     const FirmwareSource source(context, juce::String(options.server));
     const auto problem = source.obtain(
         {options.latest, juce::String(options.version), juce::String(options.file)}, productId, image);
     if (context.interrupted)
-        return fail(ExitCode::notStarted, "Interrupted: nothing was sent to the controller");
+        return fail(ExitCode::notStarted, nothingSent);
     if (problem.isNotEmpty())
         return fail(ExitCode::firmwareUnavailable, problem);
-    report->setProperty("image", describeImage(image));
+    report["image"] = describeImage(image);
 
+    if (options.latest)
+        say("The newest version on the firmware server is " + TextHelpers::forDisplay(image.version) + ".");
     say("Controller: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
-        ") on MIDI port " + inQuotes(recover ? upgradePort : port.name) +
-        (recover ? ", in firmware upgrade mode" : ""));
-    say("Firmware:   " + (image.origin == "server" ? image.name + " v" + image.version : image.name) + ", " +
-        juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);
+        ") on MIDI port " + inQuotes(portName) + (recover ? ", in firmware upgrade mode" : ""));
+    say("Firmware:   " +
+        TextHelpers::forDisplay(image.origin == "server" ? image.name + " v" + image.version : image.name) +
+        ", " + juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);
 
     if (!confirm())
         return failure;
     if (!recover && !switchToUpgradeMode(port, upgradePort))
         return failure;
-    return writeImage(upgradePort, productId, image.bytes);
+    return writeImage(upgradePort, productId, image.bytes, recover);
 }
 
 bool CommandLineUpgrader::confirm()
@@ -74,16 +92,15 @@ bool CommandLineUpgrader::confirm()
         if (!waitForAnswer())
         {
             context.err << std::endl;
-            return refuse(ExitCode::notStarted, "Interrupted: nothing was sent to the controller");
+            return refuse(ExitCode::notStarted, nothingSent);
         }
         std::string answer;
-        std::getline(context.in, answer);
-        const auto reply = juce::String(answer).trim().toLowerCase();
+        const auto reply = readAnswer(answer) ? juce::String(answer).trim().toLowerCase() : juce::String();
         if (reply != "y" && reply != "yes")
             return refuse(ExitCode::notStarted, "Not confirmed: nothing was sent to the controller");
     }
     if (context.interrupted)
-        return refuse(ExitCode::notStarted, "Interrupted: nothing was sent to the controller");
+        return refuse(ExitCode::notStarted, nothingSent);
     return true;
 }
 
@@ -99,38 +116,58 @@ bool CommandLineUpgrader::waitForAnswer()
     return false;
 }
 
-bool CommandLineUpgrader::switchToUpgradeMode(const PortSurvey::Port& port, juce::String& upgradePort)
+// At most a short line: an input that never ends its line (a stream of zeros) is read no further than
+// that, and is no.
+bool CommandLineUpgrader::readAnswer(std::string& answer)
+{
+    char character = 0;
+    while (answer.size() <= longestAnswer && context.in.get(character) && character != '\n')
+        answer += character;
+    return answer.size() <= longestAnswer && Utf8Helpers::isValid(answer.data(), answer.size());
+}
+
+bool CommandLineUpgrader::switchToUpgradeMode(const PortSurvey::Port& port,
+                                              UpgradeModeSwitch::UpgradePort& upgradePort)
 {
     UpgradeModeSwitch modeSwitch(context.midiService, context.timings);
+    // Only a port that was not there before the request is the controller that was asked.
+    const auto before = modeSwitch.findUpgradePorts();
     if (modeSwitch.sendRequest(port.name, port.productId) != UpgradeModeSwitch::Request::sent)
         return refuse(ExitCode::noController, "Could not open the MIDI output " + inQuotes(port.name));
 
     say("Asked the controller to restart in firmware upgrade mode; waiting for it...");
     modeSwitch.holdWhileTheControllerRestarts();
     const auto& interrupted = context.interrupted;
-    upgradePort = modeSwitch.waitForUpgradePort(context.upgradePortWaitMs,
-                                                [&interrupted](int ms)
-                                                {
-                                                    juce::Thread::sleep(ms);
-                                                    return !interrupted.load();
-                                                });
-    if (upgradePort.isNotEmpty())
+    upgradePort = modeSwitch.waitForNewUpgradePort(
+        context.upgradePortWaitMs,
+        [&interrupted](int ms)
+        {
+            juce::Thread::sleep(ms);
+            return !interrupted.load();
+        },
+        before);
+    if (interrupted)
+        return refuse(ExitCode::restartedNotWritten, interruptedAfterRequest());
+    if (upgradePort.isValid())
         return true;
 
     const auto seconds = juce::String(context.upgradePortWaitMs / 1000);
-    return refuse(interrupted ? ExitCode::notStarted : ExitCode::uploadFailed,
-                  (interrupted ? juce::String("Interrupted while waiting for the controller")
-                               : "The controller did not come back as \"Torvix firmware upgrade\" within " +
-                                     seconds + " s") +
-                      ". Nothing was written: switch the controller off and on to bring it back as it was.");
+    return refuse(ExitCode::uploadFailed,
+                  "The controller did not come back as \"Torvix firmware upgrade\" within " + seconds +
+                      " s. " + nothingWritten);
 }
 
-ExitCode CommandLineUpgrader::writeImage(const juce::String& upgradePort, int productId,
-                                         const juce::MemoryBlock& image)
+ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& upgradePort, int productId,
+                                         const juce::MemoryBlock& image, bool recover)
 {
     BootloaderLink link(context.midiService);
-    if (!link.open(upgradePort))
-        return fail(ExitCode::uploadFailed, "Could not open the MIDI port " + inQuotes(upgradePort));
+    if (!link.open(upgradePort.inputIdentifier, upgradePort.outputIdentifier))
+        return fail(ExitCode::uploadFailed, "Could not open the MIDI port " + inQuotes(upgradePort.name));
+
+    // The last moment a signal can still stop everything: from the first packet on, the upload finishes.
+    if (context.interrupted)
+        return recover ? fail(ExitCode::notStarted, nothingSent)
+                       : fail(ExitCode::restartedNotWritten, interruptedAfterRequest());
 
     UploadReporter reporter(context, options.quiet);
     const auto sliceMs = context.timings.sliceMs;
@@ -148,30 +185,9 @@ ExitCode CommandLineUpgrader::writeImage(const juce::String& upgradePort, int pr
     if (result.failed())
         return fail(ExitCode::uploadFailed, result.getErrorMessage());
 
-    report->setProperty("result", "upgraded");
+    report["result"] = "upgraded";
     say("Your firmware has been upgraded!");
     return ExitCode::success;
-}
-
-void CommandLineUpgrader::say(const juce::String& text)
-{
-    if (options.quiet)
-        return;
-    (options.json ? context.err : context.out) << text << std::endl;
-}
-
-ExitCode CommandLineUpgrader::fail(ExitCode code, const juce::String& message)
-{
-    failure = code;
-    report->setProperty("error", message);
-    context.err << "trellan-upgrade: " << message << std::endl;
-    return code;
-}
-
-bool CommandLineUpgrader::refuse(ExitCode code, const juce::String& message)
-{
-    fail(code, message);
-    return false;
 }
 
 } // namespace torvix

@@ -14,13 +14,23 @@ BootloaderLink::~BootloaderLink()
 
 bool BootloaderLink::open(const juce::String& portName)
 {
-    close();
+    const auto identifierOf = [&portName](const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        const auto index = DeviceHelpers::indexOfName(devices, portName);
+        return index >= 0 ? devices.getReference(index).identifier : juce::String();
+    };
+    return open(identifierOf(midiService.getAvailableInputs()),
+                identifierOf(midiService.getAvailableOutputs()));
+}
 
-    const auto inputs = midiService.getAvailableInputs();
-    const auto inputIndex = DeviceHelpers::indexOfName(inputs, portName);
-    if (inputIndex >= 0)
-        input = midiService.openInput(inputs.getReference(inputIndex).identifier, this);
-    output = midiService.openOutput(DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), portName));
+bool BootloaderLink::open(const juce::String& inputIdentifier, const juce::String& outputIdentifier)
+{
+    close();
+    if (inputIdentifier.isNotEmpty() && outputIdentifier.isNotEmpty())
+    {
+        input = midiService.openInput(inputIdentifier, this);
+        output = midiService.openOutput(outputIdentifier);
+    }
 
     if (input == nullptr || output == nullptr)
     {

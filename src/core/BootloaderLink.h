@@ -20,6 +20,10 @@ public:
     /** Opens the input (started) and the output of this name; false, with both closed, unless both
         opened. */
     bool open(const juce::String& portName);
+
+    /** The same for the input and the output of these identifiers: the one controller meant, when several
+        share a name. */
+    bool open(const juce::String& inputIdentifier, const juce::String& outputIdentifier);
     void close();
 
     /** Writes the image as FirmwareUploader does; fails when the ports are not open. */

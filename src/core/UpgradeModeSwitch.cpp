@@ -36,23 +36,55 @@ void UpgradeModeSwitch::holdWhileTheControllerRestarts()
     output.reset();
 }
 
-juce::String UpgradeModeSwitch::findUpgradePort() const
+namespace
 {
-    const auto outputs = DeviceHelpers::getDeviceNames(midiService, true);
-    for (const auto& name : DeviceHelpers::getDeviceNames(midiService, false))
-        if (DeviceHelpers::isUpgradePortName(name) && outputs.contains(name))
-            return name;
-    return {};
+// The devices of this name, in the service's order.
+juce::StringArray identifiersNamed(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name)
+{
+    juce::StringArray identifiers;
+    for (const auto& device : devices)
+        if (device.name == name)
+            identifiers.add(device.identifier);
+    return identifiers;
 }
 
-juce::String UpgradeModeSwitch::waitForUpgradePort(int timeoutMs,
-                                                   const std::function<bool(int)>& waitOneSlice) const
+bool isKnown(const UpgradeModeSwitch::UpgradePort& port,
+             const std::vector<UpgradeModeSwitch::UpgradePort>& known)
+{
+    for (const auto& each : known)
+        if (each.inputIdentifier == port.inputIdentifier || each.outputIdentifier == port.outputIdentifier)
+            return true;
+    return false;
+}
+} // namespace
+
+std::vector<UpgradeModeSwitch::UpgradePort> UpgradeModeSwitch::findUpgradePorts() const
+{
+    const auto inputs = midiService.getAvailableInputs();
+    const auto outputs = midiService.getAvailableOutputs();
+    std::vector<UpgradePort> ports;
+    for (const auto& name : DeviceHelpers::getDeviceNames(midiService, false))
+    {
+        if (!DeviceHelpers::isUpgradePortName(name))
+            continue;
+        const auto inputIds = identifiersNamed(inputs, name);
+        const auto outputIds = identifiersNamed(outputs, name);
+        for (int i = 0; i < juce::jmin(inputIds.size(), outputIds.size()); ++i)
+            ports.push_back({name, inputIds[i], outputIds[i]});
+    }
+    return ports;
+}
+
+UpgradeModeSwitch::UpgradePort
+UpgradeModeSwitch::waitForNewUpgradePort(int timeoutMs, const std::function<bool(int)>& waitOneSlice,
+                                         const std::vector<UpgradePort>& known) const
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     for (;;)
     {
-        if (auto name = findUpgradePort(); name.isNotEmpty())
-            return name;
+        for (const auto& port : findUpgradePorts())
+            if (!isKnown(port, known))
+                return port;
         if (juce::Time::getMillisecondCounterHiRes() >= deadline || !waitOneSlice(timings.upgradePortPollMs))
             return {};
     }

@@ -4,6 +4,7 @@
 #include "midi/MidiService.h"
 
 #include <functional>
+#include <vector>
 
 namespace torvix
 {
@@ -20,6 +21,17 @@ public:
         portNotOpened         // no output of that name, or it did not open
     };
 
+    /** A controller in firmware upgrade mode: an input and an output of the same upgrade-port name. Several
+        controllers in that mode share the name, so only the identifiers tell them apart. */
+    struct UpgradePort
+    {
+        juce::String name;
+        juce::String inputIdentifier;
+        juce::String outputIdentifier;
+
+        bool isValid() const { return name.isNotEmpty(); }
+    };
+
     UpgradeModeSwitch(MidiService& midiService, UpgradeTimings timings = {});
 
     /** Opens the output of this name and, unless it is an upgrade port, sends it the upgrade-mode request
@@ -29,13 +41,15 @@ public:
     /** Keeps the port open a moment, so the request leaves before it closes, then closes it. */
     void holdWhileTheControllerRestarts();
 
-    /** The name of an input that is an upgrade port and has an output of the same name, polling until
-        one shows up or the time is up (empty then). waitOneSlice is called between polls with the time to
-        wait; it returns false to give up at once. */
-    juce::String waitForUpgradePort(int timeoutMs, const std::function<bool(int)>& waitOneSlice) const;
+    /** The upgrade ports there are now: each upgrade-port input paired with an output of its name, the
+        n-th input of a name with the n-th output of it. */
+    std::vector<UpgradePort> findUpgradePorts() const;
 
-    /** The same, looked up once. */
-    juce::String findUpgradePort() const;
+    /** The first upgrade port that is none of those given (known before the request), polling until one
+        shows up or the time is up (invalid then). waitOneSlice is called between polls with the time to
+        wait; it returns false to give up at once. */
+    UpgradePort waitForNewUpgradePort(int timeoutMs, const std::function<bool(int)>& waitOneSlice,
+                                      const std::vector<UpgradePort>& known = {}) const;
 
 private:
     MidiService& midiService;

@@ -1,5 +1,5 @@
-// Escape, the close button, the system's quit request and SIGTERM during an upgrade: the upload runs to
-// its end with the whole image, the result box appears, and the program quits once it is closed.
+// Escape, the close button, the system's quit request and SIGTERM or SIGHUP during an upgrade: the upload
+// runs to its end with the whole image, the result box appears, and the program quits once it is closed.
 
 #include "core/BootloaderMessages.h"
 #include "core/DeviceHelpers.h"
@@ -28,7 +28,8 @@ enum class Request
     escape,
     closeButton,
     systemQuit,
-    terminateSignal
+    terminateSignal,
+    hangUpSignal
 };
 
 enum class Moment
@@ -162,6 +163,9 @@ protected:
         case Request::terminateSignal:
             std::raise(SIGTERM);
             break;
+        case Request::hangUpSignal:
+            std::raise(SIGHUP);
+            break;
         }
     }
 
@@ -223,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"CloseButtonMidWrites", Request::closeButton, Moment::midWrites},
                     Row{"SystemQuitMidWrites", Request::systemQuit, Moment::midWrites},
                     Row{"SigtermMidWrites", Request::terminateSignal, Moment::midWrites},
+                    Row{"SighupMidWrites", Request::hangUpSignal, Moment::midWrites},
                     Row{"EscapeDuringTheEraseWait", Request::escape, Moment::eraseWait},
                     Row{"CloseButtonDuringTheEraseWait", Request::closeButton, Moment::eraseWait},
                     Row{"SystemQuitDuringTheEraseWait", Request::systemQuit, Moment::eraseWait}),
@@ -244,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, QuitWhileIdle,
                          testing::Values(Row{"Escape", Request::escape, Moment::idle},
                                          Row{"CloseButton", Request::closeButton, Moment::idle},
                                          Row{"SystemQuit", Request::systemQuit, Moment::idle},
-                                         Row{"Sigterm", Request::terminateSignal, Moment::idle}),
+                                         Row{"Sigterm", Request::terminateSignal, Moment::idle},
+                                         Row{"Sighup", Request::hangUpSignal, Moment::idle}),
                          [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
 
 } // namespace

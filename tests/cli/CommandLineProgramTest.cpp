@@ -1,5 +1,8 @@
-// The built trellan-upgrade-sim, as a user runs it from a shell: a signal while it waits at its
-// confirmation prompt ends it at once, nothing sent.
+// The built command lines, as a user runs them from a shell: a signal while one waits at its confirmation
+// prompt ends it at once, nothing sent; during the upload, a signal or a reader that went away changes
+// nothing.
+
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -130,8 +133,59 @@ TEST_P(SignalAtThePrompt, EndsTheProgramAtOnceWithNothingSent)
     EXPECT_EQ(program.output.find("Asked the controller"), std::string::npos) << program.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalAtThePrompt, testing::Values(SIGINT, SIGTERM),
-                         [](const auto& test) { return std::string(test.param == SIGINT ? "Int" : "Term"); });
+std::string signalName(const testing::TestParamInfo<int>& test)
+{
+    return test.param == SIGINT ? "Int" : test.param == SIGTERM ? "Term" : "Hup";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalAtThePrompt, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         signalName);
+
+// As Ctrl-C and SIGTERM: the terminal it was started from closed, or the SSH connection dropped.
+TEST(CommandLineProgram, AHangUpDuringTheUploadLetsItFinish)
+{
+    PromptedProgram program({TORVIX_CLI_SIM_BINARY, "upgrade", "--latest", "--yes"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.waitForOutput("Installing...", 30000)) << program.output;
+
+    kill(program.pid, SIGHUP);
+    EXPECT_EQ(program.waitForExit(60000), 0) << program.output;
+    EXPECT_NE(program.output.find("the upload finishes first"), std::string::npos) << program.output;
+    EXPECT_NE(program.output.find("Your firmware has been upgraded!"), std::string::npos) << program.output;
+}
+
+// The exit status of the command line whose output goes to a reader that stops reading; a program killed
+// by SIGPIPE would give 141.
+TEST(CommandLineProgram, AReaderThatWentAwayStopsNothing)
+{
+    const juce::String cli = juce::String("'") + TORVIX_CLI_BINARY + "'";
+    const juce::String sim = juce::String("'") + TORVIX_CLI_SIM_BINARY + "'";
+    struct Row
+    {
+        juce::String commandLine;
+        int exitStatus;
+    };
+    const Row rows[] = {
+        // The upload takes seconds after its first line: head is gone long before it ends.
+        {sim + " upgrade --latest --yes 2>&1 | head -n 1 >/dev/null; exit \\${PIPESTATUS[0]}", 0},
+        // The reader has ended before the program writes its help.
+        {"{ sleep 0.5; " + cli + " --help; } | true; exit \\${PIPESTATUS[0]}", 0},
+    };
+    for (const auto& row : rows)
+    {
+        const auto run = test::runCommand("bash -c \"" + row.commandLine + "\"");
+        EXPECT_EQ(run.exitStatus, row.exitStatus) << row.commandLine << "\n" << run.output;
+    }
+}
+
+// An answer that never ends its line is read no further than a short line, and is no.
+TEST(CommandLineProgram, EndlessInputAtThePromptIsNo)
+{
+    const auto run =
+        test::runCommand(juce::String("'") + TORVIX_CLI_SIM_BINARY + "' upgrade --latest < /dev/zero");
+    EXPECT_EQ(run.exitStatus, 6) << run.output;
+    EXPECT_TRUE(run.output.contains("Not confirmed: nothing was sent to the controller")) << run.output;
+}
 
 } // namespace
 } // namespace torvix

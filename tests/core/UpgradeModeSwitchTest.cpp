@@ -33,12 +33,12 @@ TEST(UpgradeModeSwitch, TheRequestBringsTheControllerBackAsItsUpgradePort)
         ASSERT_TRUE(controller.waitForMode(EmulatedController::Mode::normal, 5000));
 
         UpgradeModeSwitch modeSwitch(bus, fast);
-        EXPECT_EQ(modeSwitch.findUpgradePort(), "");
+        EXPECT_TRUE(modeSwitch.findUpgradePorts().empty());
         EXPECT_EQ(modeSwitch.sendRequest(EmulatedController::defaultNameFor(productId), productId),
                   UpgradeModeSwitch::Request::sent);
         modeSwitch.holdWhileTheControllerRestarts();
 
-        EXPECT_EQ(modeSwitch.waitForUpgradePort(10000, sleepFor), "Torvix firmware upgrade");
+        EXPECT_EQ(modeSwitch.waitForNewUpgradePort(10000, sleepFor).name, "Torvix firmware upgrade");
         EXPECT_EQ(controller.getMode(), EmulatedController::Mode::upgrade);
     }
 }
@@ -57,7 +57,33 @@ TEST(UpgradeModeSwitch, AControllerAlreadyInUpgradeModeIsSentNothing)
 
     EXPECT_TRUE(controller.getAcceptedPackets().empty());
     EXPECT_EQ(controller.getRejectedPacketCount(), 0);
-    EXPECT_EQ(modeSwitch.findUpgradePort(), "Torvix firmware upgrade");
+    ASSERT_EQ(modeSwitch.findUpgradePorts().size(), 1u);
+    EXPECT_EQ(modeSwitch.findUpgradePorts().front().name, "Torvix firmware upgrade");
+}
+
+// Two controllers in upgrade mode share the port name: the one that was there before the request is
+// never taken for the one that was asked.
+TEST(UpgradeModeSwitch, OnlyAnUpgradePortThatAppearedAfterTheRequestCounts)
+{
+    VirtualMidiBus bus;
+    EmulatedController stuck(bus, 157, quickRestart(true));
+    EmulatedController asked(bus, 171, quickRestart());
+    ASSERT_TRUE(stuck.waitForMode(EmulatedController::Mode::upgrade, 5000));
+    ASSERT_TRUE(asked.waitForMode(EmulatedController::Mode::normal, 5000));
+
+    UpgradeModeSwitch modeSwitch(bus, fast);
+    const auto before = modeSwitch.findUpgradePorts();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_FALSE(modeSwitch.waitForNewUpgradePort(300, sleepFor, before).isValid());
+
+    ASSERT_EQ(modeSwitch.sendRequest(EmulatedController::defaultNameFor(171), 171),
+              UpgradeModeSwitch::Request::sent);
+    modeSwitch.holdWhileTheControllerRestarts();
+    const auto found = modeSwitch.waitForNewUpgradePort(10000, sleepFor, before);
+    ASSERT_TRUE(found.isValid());
+    EXPECT_NE(found.inputIdentifier, before.front().inputIdentifier);
+    EXPECT_NE(found.outputIdentifier, before.front().outputIdentifier);
+    EXPECT_EQ(modeSwitch.findUpgradePorts().size(), 2u);
 }
 
 TEST(UpgradeModeSwitch, AMissingPortOrUpgradePortIsReported)
@@ -68,11 +94,11 @@ TEST(UpgradeModeSwitch, AMissingPortOrUpgradePortIsReported)
 
     // Polls until the time is up, and stops at once when the waiting side gives up.
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ(modeSwitch.waitForUpgradePort(300, sleepFor), "");
+    EXPECT_FALSE(modeSwitch.waitForNewUpgradePort(300, sleepFor).isValid());
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - started, 300.0);
 
     int polls = 0;
-    EXPECT_EQ(modeSwitch.waitForUpgradePort(60000, [&polls](int) { return ++polls < 3; }), "");
+    EXPECT_FALSE(modeSwitch.waitForNewUpgradePort(60000, [&polls](int) { return ++polls < 3; }).isValid());
     EXPECT_EQ(polls, 3);
 }
 

@@ -1,0 +1,95 @@
+// Which controller a command of trellan-upgrade means: the one on the named port, or the only one there
+// is; never a controller that was not asked for.
+
+#include "cli/CommandLineUpgrader.h"
+
+namespace torvix
+{
+
+bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port)
+{
+    if (!options.port.empty())
+    {
+        const auto* named = survey.find(juce::String(options.port));
+        if (named == nullptr || !named->input || !named->output)
+            return refuse(ExitCode::noController,
+                          "No MIDI port " + inQuotes(options.port) + " with an input and an output");
+        if (named->upgradeMode)
+            return refuse(ExitCode::noController,
+                          inQuotes(options.port) +
+                              " is a controller in firmware upgrade mode: bring it back with "
+                              "trellan-upgrade recover --model <id>");
+        if (named->productId == 0)
+            return refuse(ExitCode::noController,
+                          inQuotes(options.port) + " is not a controller this program can upgrade");
+        port = *named;
+        return true;
+    }
+
+    const auto controllers = survey.usableControllers(false);
+    if (controllers.size() == 1)
+    {
+        port = controllers.front();
+        return true;
+    }
+    if (controllers.size() > 1)
+    {
+        juce::StringArray names;
+        for (const auto& each : controllers)
+            names.add(inQuotes(each.name));
+        return refuse(ExitCode::noController, "Several controllers are connected (" +
+                                                  names.joinIntoString(", ") + "): choose one with --port");
+    }
+    const auto stuck = survey.usableControllers(true);
+    return refuse(ExitCode::noController,
+                  stuck.empty()
+                      ? juce::String("No controller found: connect one, or name its MIDI port with --port")
+                      : "No controller in normal mode, but " + inQuotes(stuck.front().name) +
+                            " is one in firmware upgrade mode: bring it back with trellan-upgrade "
+                            "recover --model <id>");
+}
+
+// The controller that comes back after the request is told apart from others only by being new; one that
+// is already in upgrade mode could be taken for it, and written with an image meant for another model.
+bool CommandLineUpgrader::noOtherInUpgradeMode()
+{
+    const auto stuck = UpgradeModeSwitch(context.midiService).findUpgradePorts();
+    if (stuck.empty())
+        return true;
+    return refuse(ExitCode::noController,
+                  "Another controller is in firmware upgrade mode, on MIDI port " +
+                      inQuotes(stuck.front().name) +
+                      ". Nothing was sent. Unplug it, or bring it back first with trellan-upgrade recover "
+                      "--port " +
+                      inQuotes(stuck.front().name) + " --model <id>");
+}
+
+bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeModeSwitch::UpgradePort& port)
+{
+    const auto candidates = UpgradeModeSwitch(context.midiService).findUpgradePorts();
+    if (!options.port.empty())
+    {
+        const auto* named = survey.find(juce::String(options.port));
+        if (named != nullptr && named->upgradeMode)
+            for (const auto& candidate : candidates)
+                if (candidate.name == named->name)
+                {
+                    port = candidate;
+                    return true;
+                }
+        return refuse(ExitCode::noController, "No controller in firmware upgrade mode on a MIDI port named " +
+                                                  inQuotes(options.port));
+    }
+    if (candidates.size() != 1)
+        return refuse(ExitCode::noController,
+                      candidates.empty()
+                          ? juce::String("No controller in firmware upgrade mode found: switch it off "
+                                         "and on, and check that it shows as \"Torvix firmware "
+                                         "upgrade\" in trellan-upgrade list")
+                          : juce::String("Several controllers are in firmware upgrade mode: choose "
+                                         "one with --port"));
+    port = candidates.front();
+    return true;
+}
+
+} // namespace torvix
