@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 namespace torvix
 {
@@ -30,6 +31,8 @@ struct CliContext
     const std::atomic<bool>& interrupted;
     bool outputIsTerminal = false;
     juce::String defaultServerBaseUrl;
+    std::string programName = "trellan-upgrade"; // in the help, the version and the messages
+    std::string extraHelp;                       // a paragraph of the help before the exit codes
     UpgradeTimings timings;
     FirmwareServerLimits serverLimits;
     int upgradePortWaitMs = 15000; // how long a controller may take to come back in upgrade mode

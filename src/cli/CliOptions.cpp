@@ -2,8 +2,14 @@
 
 #include "BuildSettings.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
+#include "core/Utf8Helpers.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <ostream>
 
 namespace torvix
 {
@@ -30,7 +36,8 @@ void addImage(CLI::App& command, CliOptions& options)
     auto* image = command.add_option_group("image", "Which firmware to write (one of them)");
     image->add_flag("--latest", options.latest, "the highest version number on the firmware server");
     image->add_option("--version", options.version, "this version from the firmware server");
-    image->add_option("--file", options.file, "a local .bin file whose name fits the model");
+    image->add_option("--file", options.file, "a local .bin file whose name fits the model")
+        ->each([&options](const std::string&) { options.fileGiven = true; });
     image->require_option(1);
     command.add_flag("-y,--yes", options.yes, "write without asking");
 }
@@ -58,38 +65,83 @@ void describe(CLI::App& app, CliOptions& options)
     recover->add_option("--port", options.port, "the upgrade-mode MIDI port (default: the one there is)");
     addImage(*recover, options);
 }
+
+const std::vector<std::string> commands{"list", "versions", "upgrade", "recover"};
+
+// CLI11 only says that a command is required when the word given is none of ours: name the word.
+std::string unknownCommand(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        if (argument == "--server")
+            ++i;
+        else if (argument.empty() || argument[0] != '-')
+            return std::find(commands.begin(), commands.end(), argument) == commands.end() ? argument : "";
+    }
+    return {};
+}
+
+std::string withStandIns(const std::string& text)
+{
+    if (!Utf8Helpers::isValid(text.data(), text.size()))
+        return "(not UTF-8 text)";
+    return TextHelpers::forDisplay(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())))
+        .toStdString();
+}
 } // namespace
 
-int CliOptions::parse(const std::vector<std::string>& arguments, const juce::String& defaultServer,
-                      CliOptions& options, std::ostream& out, std::ostream& err)
+int CliOptions::parse(const std::vector<std::string>& arguments, const CliContext& context,
+                      CliOptions& options)
 {
-    CLI::App app{"Writes new firmware into Trellan Olvex USB-MIDI controllers over MIDI.", "trellan-upgrade"};
-    app.set_version_flag("--version", std::string("trellan-upgrade ") + BuildSettings::applicationVersion);
-    options.server = defaultServer.toStdString();
+    const auto& name = context.programName;
+    CLI::App app{"Writes new firmware into Trellan Olvex USB-MIDI controllers over MIDI.", name};
+    app.set_version_flag("--version", name + " " + BuildSettings::applicationVersion);
+    options.server = context.defaultServerBaseUrl.toStdString();
     app.add_option("--server", options.server, "the firmware server's base URL")->capture_default_str();
     app.add_flag("--json", options.json, "print one JSON document on standard output");
-    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
     app.require_subcommand(1);
-    app.footer(
-        "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
-        "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
-        "6 interrupted or not confirmed before anything was sent; 7 interrupted after the controller was "
-        "asked to restart in firmware upgrade mode, nothing written (switch it off and on).");
+    app.footer(context.extraHelp +
+               "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
+               "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
+               "6 interrupted or not confirmed before anything was sent; 7 interrupted after the controller "
+               "was asked to restart in firmware upgrade mode, nothing written (switch it off and on).");
     describe(app, options);
 
-    std::vector<const char*> argv{"trellan-upgrade"};
+    std::vector<const char*> argv{name.c_str()};
     for (const auto& argument : arguments)
         argv.push_back(argument.c_str());
 
+    const auto usageError = [&](const CLI::ParseError& error)
+    {
+        const auto code = app.exit(error, context.out, context.err);
+        if (code == 0)
+            return 0;
+        if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
+            context.out << nlohmann::ordered_json{{"exitCode", static_cast<int>(ExitCode::usage)},
+                                                  {"error", error.what()}}
+                               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                        << std::endl;
+        return static_cast<int>(ExitCode::usage);
+    };
+
+    if (const auto unknown = unknownCommand(arguments); !unknown.empty())
+        return usageError(CLI::ParseError("Unknown command \"" + withStandIns(unknown) +
+                                              "\": the commands are list, versions, upgrade and recover",
+                                          CLI::ExitCodes::ExtrasError));
     try
     {
         app.parse(static_cast<int>(argv.size()), argv.data());
     }
     catch (const CLI::ParseError& error)
     {
-        const auto code = app.exit(error, out, err);
-        return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
+        return usageError(error);
     }
+    // An empty name would otherwise count as no file, and the server's catalogue would be asked instead.
+    if (options.fileGiven && options.file.empty())
+        return usageError(
+            CLI::ValidationError("--file: a file's name is needed", CLI::ExitCodes::ValidationError));
     return -1;
 }
 

@@ -20,12 +20,14 @@ struct CliOptions
     bool latest = false;
     std::string version;
     std::string file;
+    bool fileGiven = false;
     bool yes = false;
 
-    /** Parses the arguments (without the program's name). Help and the version go to out, mistakes to err;
-        either way the exit code to end with is returned and nothing is to be done. Otherwise returns -1. */
-    static int parse(const std::vector<std::string>& arguments, const juce::String& defaultServer,
-                     CliOptions& options, std::ostream& out, std::ostream& err);
+    /** Parses the arguments (without the program's name). Help and the version go to the context's out,
+        mistakes to its err (and, with --json, as a JSON document to out); either way the exit code to end
+        with is returned and nothing is to be done. Otherwise returns -1. */
+    static int parse(const std::vector<std::string>& arguments, const CliContext& context,
+                     CliOptions& options);
 };
 
 } // namespace torvix

@@ -33,8 +33,7 @@ CommandLineUpgrader::CommandLineUpgrader(CliContext& contextToUse) : context(con
 
 int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
 {
-    const auto parsed =
-        CliOptions::parse(arguments, context.defaultServerBaseUrl, options, context.out, context.err);
+    const auto parsed = CliOptions::parse(arguments, context, options);
     if (parsed >= 0)
         return parsed;
 
@@ -167,7 +166,7 @@ ExitCode CommandLineUpgrader::fail(ExitCode code, const juce::String& message)
 {
     failure = code;
     report["error"] = exact(message);
-    context.err << "trellan-upgrade: " << message << std::endl;
+    context.err << context.programName << ": " << message << std::endl;
     return code;
 }
 

@@ -77,17 +77,28 @@ bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeMo
                     port = candidate;
                     return true;
                 }
+        if (named != nullptr && named->productId != 0)
+            return refuse(ExitCode::noController, inQuotes(options.port) +
+                                                      " is a controller in normal mode: write it with "
+                                                      "trellan-upgrade upgrade --port " +
+                                                      inQuotes(options.port));
         return refuse(ExitCode::noController, "No controller in firmware upgrade mode on a MIDI port named " +
                                                   inQuotes(options.port));
     }
-    if (candidates.size() != 1)
+    if (candidates.size() > 1)
         return refuse(ExitCode::noController,
-                      candidates.empty()
+                      "Several controllers are in firmware upgrade mode: choose one with --port");
+    if (candidates.empty())
+    {
+        const auto normal = survey.usableControllers(false);
+        return refuse(ExitCode::noController,
+                      normal.empty()
                           ? juce::String("No controller in firmware upgrade mode found: switch it off "
                                          "and on, and check that it shows as \"Torvix firmware "
                                          "upgrade\" in trellan-upgrade list")
-                          : juce::String("Several controllers are in firmware upgrade mode: choose "
-                                         "one with --port"));
+                          : "No controller in firmware upgrade mode, but " + inQuotes(normal.front().name) +
+                                " is one in normal mode: write it with trellan-upgrade upgrade");
+    }
     port = candidates.front();
     return true;
 }

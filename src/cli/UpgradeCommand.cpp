@@ -69,13 +69,21 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
         return fail(ExitCode::firmwareUnavailable, problem);
     report["image"] = describeImage(image);
 
+    // What the prompt asks about is shown even when quiet; only --yes writes without showing it.
+    const auto show = [this](const juce::String& text)
+    {
+        if (options.quiet && !options.yes)
+            context.err << text << std::endl;
+        else
+            say(text);
+    };
     if (options.latest)
-        say("The newest version on the firmware server is " + TextHelpers::forDisplay(image.version) + ".");
-    say("Controller: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
-        ") on MIDI port " + inQuotes(portName) + (recover ? ", in firmware upgrade mode" : ""));
-    say("Firmware:   " +
-        TextHelpers::forDisplay(image.origin == "server" ? image.name + " v" + image.version : image.name) +
-        ", " + juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);
+        show("The newest version on the firmware server is " + TextHelpers::forDisplay(image.version) + ".");
+    show("Controller: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
+         ") on MIDI port " + inQuotes(portName) + (recover ? ", in firmware upgrade mode" : ""));
+    show("Firmware:   " +
+         TextHelpers::forDisplay(image.origin == "server" ? image.name + " v" + image.version : image.name) +
+         ", " + juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);
 
     if (!confirm())
         return failure;
@@ -95,7 +103,10 @@ bool CommandLineUpgrader::confirm()
             return refuse(ExitCode::notStarted, nothingSent);
         }
         std::string answer;
-        const auto reply = readAnswer(answer) ? juce::String(answer).trim().toLowerCase() : juce::String();
+        const bool read = readAnswer(answer);
+        if (context.in.eof())
+            context.err << std::endl; // no Enter was echoed
+        const auto reply = read ? juce::String(answer).trim().toLowerCase() : juce::String();
         if (reply != "y" && reply != "yes")
             return refuse(ExitCode::notStarted, "Not confirmed: nothing was sent to the controller");
     }

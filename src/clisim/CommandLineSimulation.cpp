@@ -26,7 +26,8 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
         ->check(CLI::IsMember({157, 158, 171}));
     app.add_flag("--sim-stuck", stuck,
                  "the controller starts stuck in firmware upgrade mode, its flash erased");
-    app.add_option("--sim-stop-at-block", stopAtBlock, "the controller stops answering at this write block");
+    app.add_option("--sim-stop-at-block", stopAtBlock, "the controller stops answering at this write block")
+        ->check(CLI::NonNegativeNumber);
 
     std::vector<const char*> argv{"trellan-upgrade-sim"};
     for (const auto& argument : arguments)
@@ -37,7 +38,8 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     }
     catch (const CLI::ParseError& error)
     {
-        return app.exit(error);
+        std::cerr << "trellan-upgrade-sim: " << error.what() << std::endl;
+        return static_cast<int>(ExitCode::usage);
     }
 
     Simulation simulation(model, stuck);
@@ -51,6 +53,12 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     }
 
     CliContext context(simulation.getBus(), std::cout, std::cerr, std::cin, interrupted);
+    context.programName = "trellan-upgrade-sim";
+    context.extraHelp =
+        "Simulation: an emulated controller on a virtual MIDI bus and the sample firmware on a loopback "
+        "server. Its options go before or after the command: --sim-model 157|158|171 the emulated "
+        "controller's model (default 171); --sim-stuck it starts stuck in firmware upgrade mode, its flash "
+        "erased; --sim-stop-at-block N it stops answering at write block N.\n\n";
     context.outputIsTerminal = errorIsTerminal;
     context.defaultServerBaseUrl = simulation.getServer().getBaseUrl();
     context.waitForInput = StandardInput::waitUntilReadable;

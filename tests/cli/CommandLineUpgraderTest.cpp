@@ -116,6 +116,13 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
     const auto plain = [] {};
     const Row rows[] = {
         {"NoCommand", plain, {}, 2, "A subcommand is required", true},
+        {"UnknownCommand", plain, {"frobnicate"}, 2, "Unknown command \"frobnicate\"", true},
+        {"EmptyFileName",
+         [this] { plug(171); },
+         {"upgrade", "--file", "", "--yes"},
+         2,
+         "a file's name is needed",
+         true},
         {"NoImageChosen", [this] { plug(171); }, {"upgrade"}, 2, "Exactly 1 option", true},
         {"NoController", plain, {"upgrade", "--latest", "--yes"}, 3, "No controller found", true},
         {"StuckControllerNeedsRecover",
@@ -154,7 +161,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
              plug(171);
              writeFile("Trellan-M Olvex 1.0.bin", test::makeImage(2048));
          },
-         {"upgrade", "--file", "", "--yes"},
+         {"upgrade", "--file", "{file}", "--yes"},
          4,
          "Not the matching firmware !",
          true},
@@ -180,6 +187,12 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          5,
          "Could not write new firmware",
          false},
+        {"RecoverOfAControllerInNormalMode",
+         [this] { plug(171); },
+         {"recover", "--model", "171", "--latest", "--yes"},
+         3,
+         "is one in normal mode: write it with trellan-upgrade upgrade",
+         true},
         {"NotConfirmed", [this] { plug(171); }, {"upgrade", "--latest"}, 6, "Not confirmed", true},
         {"InterruptedFirst",
          [this] { plug(171), interrupted = true; },
@@ -198,7 +211,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         const auto modeBefore = controllers.empty() ? Mode::unplugged : controllers.front()->getMode();
         auto arguments = row.arguments;
         for (auto& argument : arguments)
-            if (argument.empty())
+            if (argument == "{file}")
                 argument = folder.getChildFile("Trellan-M Olvex 1.0.bin").getFullPathName().toStdString();
         const bool usage = row.exitCode == 2;
         if (!usage)
@@ -218,6 +231,21 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
             EXPECT_TRUE(controllers.front()->getAcceptedPackets().empty());
         }
     }
+}
+
+// A mistake on the command line is a JSON document too when JSON was asked for; a quiet prompt still says
+// what it is about.
+TEST_F(CommandLine, UsageErrorsAndQuietPromptsSayWhatHappened)
+{
+    EXPECT_EQ(run({"--json", "frobnicate"}), 2);
+    EXPECT_EQ(static_cast<int>(json()["exitCode"]), 2);
+    EXPECT_TRUE(json()["error"].toString().contains("frobnicate")) << out.str();
+
+    plug(171);
+    EXPECT_EQ(run({"--quiet", "upgrade", "--latest"}, "n\n"), 6);
+    EXPECT_NE(err.str().find("Firmware:   Trellan-X Olvex V2 v1.11"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"--quiet", "upgrade", "--latest"}, "y\n"), 0);
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(CommandLine, AnInterruptionDuringTheUploadLetsItFinish)
