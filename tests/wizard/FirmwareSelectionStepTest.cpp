@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace torvix
 {
 namespace
@@ -387,6 +389,33 @@ TEST_F(FirmwareSelection, FailedDownloadsWarnOnceAndHandNothingOver)
         expectStep(c.succeeds ? 3 : 2);
         EXPECT_EQ(caseServer.countRequests("/" + imagePath), c.serverGoneBeforeLoad ? 0 : 1);
     }
+}
+
+// The image goes from the server to the handler in memory: the bytes whose checksum was checked are the
+// bytes written, with no file on the way that could change in between. Here no file could be written at
+// all: the temporary folder does not exist.
+TEST_F(FirmwareSelection, TheCheckedBytesAreHandedOverWithNoFileBetween)
+{
+    serveCatalogue(R"(<fw pid="171" name="A" version="1" fw=")" + imagePath + R"(" sha256=")" +
+                   sha256Of(image) + R"("/>)");
+    server.serve("/" + imagePath, 200, image);
+    makeWizard();
+    const auto noFolder = folder.getChildFile("no such folder");
+    ::setenv("TMPDIR", noFolder.getFullPathName().toRawUTF8(), 1);
+
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expect("Firmware Version").press("Load");
+        wizard->doStep4();
+        EXPECT_EQ(answerer.seen().size(), 1u); // no warning
+    }
+    ::unsetenv("TMPDIR");
+
+    expectLoaded(image);
+    expectStep(3);
+    // The file chooser starts from the temporary folder next, as after every download.
+    EXPECT_EQ(Access::firmwareFile(*wizard).getParentDirectory(), noFolder);
+    EXPECT_FALSE(noFolder.exists());
 }
 
 TEST_F(FirmwareSelection, ClickDuringTheDownloadIsRefused)
