@@ -47,9 +47,9 @@ juce::ValueTree makeCatalogue(std::initializer_list<std::pair<const char*, const
     {
         juce::ValueTree entry("fw");
         if (name != nullptr)
-            entry.setProperty("name", name, nullptr);
+            entry.setProperty("name", juce::String(juce::CharPointer_UTF8(name)), nullptr);
         if (version != nullptr)
-            entry.setProperty("version", version, nullptr);
+            entry.setProperty("version", juce::String(juce::CharPointer_UTF8(version)), nullptr);
         entry.setProperty("fw", "image" + juce::String(++i) + ".bin", nullptr);
         catalogue.appendChild(entry, nullptr);
     }
@@ -64,19 +64,29 @@ struct ChangeCounter : juce::ComboBox::Listener
 
 TEST(FirmwareSelectComponent, ListsTheEntriesAndPreselectsTheFirstLater)
 {
-    auto source = makeCatalogue({{"Alpha", "1.0"}, {"Beta", "2.0"}, {"Gamma", "0.9"}, {nullptr, nullptr}});
+    // The last one's name would clear a terminal and turn the rest of the line around (U+202E); its
+    // controls are shown as U+FFFD, everything else as it is.
+    auto source = makeCatalogue({{"Alpha", "1.0"},
+                                 {"Beta", "2.0"},
+                                 {"Gamma", "0.9"},
+                                 {nullptr, nullptr},
+                                 {"\x1b[2JOlvex \xc3\x96\xe2\x80\xae"
+                                  "2.1",
+                                  "2.0\n\x07"}});
     FirmwareSelectComponent selector(source);
     auto& box = Access::versionBox(selector);
 
     ChangeCounter counter;
     box.addListener(&counter);
 
-    const char* texts[] = {"Alpha v1.0", "Beta v2.0", "Gamma v0.9", " v"};
-    ASSERT_EQ(box.getNumItems(), 4);
-    for (int i = 0; i < 4; ++i)
+    const char* texts[] = {"Alpha v1.0", "Beta v2.0", "Gamma v0.9", " v",
+                           "\xef\xbf\xbd[2JOlvex \xc3\x96\xef\xbf\xbd"
+                           "2.1 v2.0\xef\xbf\xbd\xef\xbf\xbd"};
+    ASSERT_EQ(box.getNumItems(), 5);
+    for (int i = 0; i < 5; ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(box.getItemText(i), texts[i]);
+        EXPECT_EQ(box.getItemText(i), juce::String(juce::CharPointer_UTF8(texts[i])));
         EXPECT_EQ(box.getItemId(i), i + 1);
     }
     EXPECT_EQ(box.getSelectedId(), 1);
