@@ -13,15 +13,15 @@ inline constexpr int maxEntries = 1000;
 inline constexpr int maxElements = 10000;
 
 /** A real entry has about five attributes (pid, name, version, fw, sha256) of tens of characters each.
-    Six times as many, each a few hundred times as long, leaves room for whatever the catalogue may
-    grow, while keeping each element's attributes few enough that looking them up one by one costs
-    nothing. */
+    Six times as many, each up to a hundred times as long, leave the catalogue room to grow. Each
+    attribute is looked up among those of its element before it is added, so their number must stay
+    small: one entry of 140000 took seconds. A full document at these bounds reads in about 30 ms. */
 inline constexpr int maxAttributesPerElement = 32;
 inline constexpr size_t maxAttributeValueBytes = 4096;
 
 /** Distinct element and attribute names in one document. A real one uses about ten. Each name becomes
     an identifier in the pool the whole program shares, where adding one costs more the more there are:
-    a document of a hundred thousand names would take seconds. */
+    a document of 79000 names, within the other bounds, took 0.2 to 0.6 s (docs/benchmarks.md). */
 inline constexpr int maxNames = 256;
 
 /** The catalogue tree of a firmware.xml document, keeping only the product's entries.
