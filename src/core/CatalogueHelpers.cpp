@@ -2,7 +2,14 @@
 
 #include <expat.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvix::CatalogueHelpers
@@ -53,16 +60,45 @@ private:
         return elements < maxElements && depth < static_cast<size_t>(maxDepth) && entries < maxEntries;
     }
 
+    static bool attributesWithinBounds(const XML_Char** attributes)
+    {
+        int count = 0;
+        for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
+            if (++count > maxAttributesPerElement || std::strlen(attribute[1]) > maxAttributeValueBytes)
+                return false;
+        return true;
+    }
+
+    // Each name is looked up here first: the shared pool sees every distinct name once.
+    std::optional<juce::Identifier> identifierFor(const XML_Char* name)
+    {
+        const std::string_view text(name);
+        if (const auto known = names.find(text); known != names.end())
+            return known->second;
+
+        if (names.size() >= static_cast<size_t>(maxNames))
+            return std::nullopt;
+
+        const juce::Identifier identifier(juce::String::fromUTF8(name, static_cast<int>(text.size())));
+        return names.emplace(std::string(text), identifier).first->second;
+    }
+
     void start(const XML_Char* name, const XML_Char** attributes)
     {
-        if (!withinBounds())
+        const auto type =
+            withinBounds() && attributesWithinBounds(attributes) ? identifierFor(name) : std::nullopt;
+        if (!type)
             return refuse();
 
         ++elements;
-        juce::ValueTree element{juce::Identifier(juce::String::fromUTF8(name))};
+        juce::ValueTree element{*type};
         for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
-            element.setProperty(juce::Identifier(juce::String::fromUTF8(attribute[0])),
-                                juce::String::fromUTF8(attribute[1]), nullptr);
+        {
+            const auto property = identifierFor(attribute[0]);
+            if (!property)
+                return refuse();
+            element.setProperty(*property, juce::String::fromUTF8(attribute[1]), nullptr);
+        }
 
         if (open.empty())
             root = element;
@@ -82,6 +118,7 @@ private:
     XML_Parser parser;
     juce::ValueTree root;
     std::vector<juce::ValueTree> open;
+    std::map<std::string, juce::Identifier, std::less<>> names;
     int elements = 0;
     bool refused = false;
 };
@@ -103,11 +140,18 @@ juce::ValueTree parseDocument(const void* document, size_t numBytes)
     return status == XML_STATUS_OK ? builder.takeRoot() : juce::ValueTree();
 }
 
-// The entry's product id as the catalogue writes it: the leading decimal number of the text, 0 when
-// there is none.
-int productIdOf(const juce::ValueTree& entry)
+// The entry's product id as the catalogue writes it: the leading decimal number of the text (after
+// white space, with an optional sign), 0 when there is none. A number outside the range of int is no
+// id: cut down to it, it could name any product.
+std::optional<int> productIdOf(const juce::ValueTree& entry)
 {
-    return static_cast<int>(entry["pid"]);
+    using Limits = std::numeric_limits<int>;
+    const auto text = entry["pid"].toString();
+    // Beyond its own range strtoll gives its largest or smallest value, outside int's as well.
+    const auto value = std::strtoll(text.toRawUTF8(), nullptr, 10);
+    if (value < Limits::min() || value > Limits::max())
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 } // namespace
 

@@ -1,11 +1,12 @@
 #include "simulator/GuidedTour.h"
 
+#include "core/ProductModels.h"
 #include "simulator/TourPictures.h"
 #include "simulator/TourWidgets.h"
-#include "core/ProductModels.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace torvix
@@ -86,23 +87,28 @@ void GuidedTour::setControllerWindow(juce::Component* window)
     controllerWindow = window;
 }
 
-void GuidedTour::programEnding()
+std::optional<int> GuidedTour::programEnding()
 {
     if (finished)
-        return;
+        return std::nullopt;
     finished = true;
     stopTimer();
 
+    // A quit request held through the upload ends the program once the wizard is back at its start,
+    // which may come before the tour's last step: the upgrade is judged by the flash all the same.
     const auto stoppedAt = nextStep < steps.size() ? steps[nextStep].picture : juce::String("the summary");
-    say("Tour failed: the program was ended before the tour's summary, at step " +
+    say("The program was ended at step " +
         juce::String(static_cast<int>(juce::jmin(nextStep, steps.size())) + 1) + " (" + stoppedAt +
-        "); the controller's flash was not checked");
+        "), before the tour's end; the controller as it is now:");
+    return summarise();
 }
 
 //==================================================================================================
 void GuidedTour::timerCallback()
 {
-    if (finished)
+    // Once the program is ending (a quit request held through the upload ends it as soon as the wizard
+    // is back at its start), no further step is taken: programEnding reports the end.
+    if (finished || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         return;
 
     if (juce::Time::getMillisecondCounterHiRes() - startMs > deadlineMs)
@@ -199,10 +205,15 @@ void GuidedTour::finishTour()
 
     finished = true;
     stopTimer();
+    onFinished(summarise());
+}
 
+int GuidedTour::summarise()
+{
     const auto problem = checkFlash();
-    const auto productId = simulation.getController().getProductId();
-    const auto size = static_cast<int>(chosenEntry->image.getSize());
+    const auto& controller = simulation.getController();
+    const auto productId = controller.getProductId();
+    const auto installed = simulation.installedVersion();
 
     say("Summary");
     say("  Model:         " + ProductHelpers::displayNameFor(productId) + " (product " +
@@ -210,11 +221,17 @@ void GuidedTour::finishTour()
         ")");
     if (route == Route::recovery)
         say("  Started:       in firmware upgrade mode only, flash erased; now " +
-            quoted(simulation.getController().getDeviceName()));
-    say("  Version:       " + chosenEntry->name + " v" + chosenEntry->version + " (" + chosenEntry->path +
-        ", sha256 " + chosenEntry->sha256.substring(0, 16) + "...)");
-    say("  Bytes written: " + juce::String(size) + " (" + juce::String(imageBlocks()) + " blocks of " +
-        juce::String(blockSize) + ")" + (problem.isEmpty() ? ", verified in the controller's flash" : ""));
+            quoted(controller.getDeviceName()));
+    if (chosenEntry != nullptr)
+    {
+        say("  Version:       " + chosenEntry->name + " v" + chosenEntry->version + " (" + chosenEntry->path +
+            ", sha256 " + chosenEntry->sha256.substring(0, 16) + "...)");
+        say("  Bytes written: " + juce::String(static_cast<int>(chosenEntry->image.getSize())) + " (" +
+            juce::String(imageBlocks()) + " blocks of " + juce::String(blockSize) + ")" +
+            (problem.isEmpty() ? ", verified in the controller's flash" : ""));
+    }
+    say("  Flash holds:   " +
+        (installed.isNotEmpty() ? installed : juce::String("none of the served versions")));
     say("  Time taken:    " + seconds(juce::Time::getMillisecondCounterHiRes() - startMs));
     say("  Pictures:      " + pictureFolder.getFullPathName() + " (" + juce::String(pictures.size()) +
         " PNG files: " + pictures.joinIntoString(", ") + ")");
@@ -222,12 +239,11 @@ void GuidedTour::finishTour()
     if (problem.isNotEmpty())
     {
         say("Tour failed: " + problem);
-        onFinished(1);
-        return;
+        return 1;
     }
 
     say("Tour passed: the controller holds " + chosenEntry->name + " v" + chosenEntry->version + ".");
-    onFinished(0);
+    return 0;
 }
 
 juce::String GuidedTour::checkFlash() const

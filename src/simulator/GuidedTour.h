@@ -4,6 +4,7 @@
 #include "testkit/Simulation.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace torvix
@@ -24,7 +25,8 @@ namespace torvix
     Each step prints one line on stdout and saves NN-name.png into the picture folder, once the progress
     bar shows its value. At the end the controller's flash is compared with the served image and a
     summary is printed; onFinished gets 0 when the flash holds the image, 1 otherwise (an unexpected box,
-    the deadline, a wrong flash).
+    the deadline, a wrong flash). A program ended before the tour's end (a quit request held through the
+    upload ends it once the wizard is back at its start) gets the same check and summary.
 
     Create it before the application's initialise: the start-up warning is shown from there.
 */
@@ -44,8 +46,10 @@ public:
     /** The window standing for the controller, once it is shown; the recovery route needs it. */
     void setControllerWindow(juce::Component* window);
 
-    /** The program is ending: unless the tour has already ended, prints where it stopped as a failure. */
-    void programEnding();
+    /** The program is ending. Unless the tour has already ended, says where it stopped, then checks the
+        controller's flash and prints the summary as at the tour's end; returns the exit status then (0
+        when the flash holds the chosen image), else nothing. */
+    std::optional<int> programEnding();
 
 private:
     struct Step
@@ -76,6 +80,8 @@ private:
     void unexpectedBox(juce::Component& box);
     void fail(const juce::String& reason);
     void finishTour();
+    /** Prints the summary; 0 when the flash holds the chosen image, else 1. */
+    int summarise();
     juce::String checkFlash() const;
     bool savePicture(const juce::String& name, juce::Component* box);
 

@@ -141,8 +141,12 @@ void SimulatorApplication::showControllerWindow()
 void SimulatorApplication::shutdown()
 {
     controllerWindow = nullptr;
+    // A tour still running checks the controller now: its outcome is the program's.
     if (tour != nullptr)
-        tour->programEnding();
+    {
+        if (const auto exitStatus = tour->programEnding())
+            setApplicationReturnValue(*exitStatus);
+    }
     tour = nullptr;
     FirmwareUpgraderApp::shutdown();
 }

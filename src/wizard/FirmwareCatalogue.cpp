@@ -32,10 +32,10 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
     firmwareCatalogue = firmwareServer().fetchCatalogue(productId);
 }
 
-bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, const juce::File& target)
+bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    return firmwareServer().download(imageUrl, target);
+    return firmwareServer().download(imageUrl, image);
 }
 
 } // namespace torvix

@@ -1,5 +1,6 @@
 #include "wizard/FirmwareSelectComponent.h"
 
+#include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
 
 namespace torvix
@@ -17,7 +18,10 @@ FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filtered
     for (int i = 0; i < catalogue.getNumChildren(); ++i)
     {
         const auto entry = catalogue.getChild(i);
-        versionBox.addItem(entry["name"].toString() + " v" + entry["version"].toString(), i + 1);
+        // The server's texts: shown as they are, but never able to steer or reorder the line.
+        versionBox.addItem(TextHelpers::forDisplay(entry["name"].toString()) + " v" +
+                               TextHelpers::forDisplay(entry["version"].toString()),
+                           i + 1);
     }
 
     versionBox.setSelectedId(versionBox.getItemId(0), juce::sendNotificationAsync);

@@ -18,14 +18,6 @@ void showWarning(const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
 }
-
-// An entry that names a checksum is only taken with an image that has it.
-bool matchesCatalogueChecksum(const juce::ValueTree& entry, const juce::File& image)
-{
-    juce::MemoryBlock bytes;
-    return !entry.hasProperty("sha256") ||
-           (image.loadFileAsData(bytes) && FirmwareServerClient::matchesChecksum(entry, bytes));
-}
 } // namespace
 
 void FirmwareUpgradeComponent::doStep4()
@@ -45,9 +37,8 @@ void FirmwareUpgradeComponent::doStep4()
 
     const juce::ScopedValueSetter<bool> running(recursionCheck, true);
 
-    const auto handOver = [this]
+    const auto handedOver = [this]
     {
-        midiInputHandler->openProgram(firmwareFile);
         updateProgress(3);
         stepButtons[0].setEnabled(false);
         stepButtons[1].setEnabled(false);
@@ -63,14 +54,20 @@ void FirmwareUpgradeComponent::doStep4()
         if (DialogHelpers::runModal("Firmware Version", selector, *this) != 1)
             return;
 
-        // Deletes the image when the step ends, whatever happened to it; the image is in memory by then.
-        const juce::TemporaryFile temporaryImage;
-        firmwareFile = temporaryImage.getFile();
+        // A download stays in memory: the bytes checked against the entry's checksum are the very bytes
+        // handed over, with no file between that could change meanwhile. The name of a temporary file,
+        // never written, keeps the file chooser starting from the temporary folder after a download.
+        firmwareFile = juce::TemporaryFile().getFile();
 
         const auto entry = selector.getChosenEntry();
-        if (downloadFirmware(firmwareServer().imageUrlFor(entry), firmwareFile) &&
-            matchesCatalogueChecksum(entry, firmwareFile))
-            handOver();
+        juce::MemoryBlock image;
+        // An entry that names a checksum is only taken with an image that has it.
+        if (downloadFirmware(firmwareServer().imageUrlFor(entry), image) &&
+            FirmwareServerClient::matchesChecksum(entry, image))
+        {
+            midiInputHandler->openProgram(image);
+            handedOver();
+        }
         else
             showWarning("Firmware Donwload", "Could not download firmware file");
 
@@ -86,7 +83,10 @@ void FirmwareUpgradeComponent::doStep4()
 
     // The product recognised at the latest Connect: the handler's copy may still name an earlier model.
     if (ProductHelpers::firmwareFileMatches(firmwareFile, productId))
-        handOver();
+    {
+        midiInputHandler->openProgram(firmwareFile);
+        handedOver();
+    }
     else
         showWarning("Load File", "Not the matching firmware !");
 }

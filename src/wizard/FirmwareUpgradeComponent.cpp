@@ -2,8 +2,13 @@
 #include "core/DeviceHelpers.h"
 
 #include "core/BootloaderMessages.h"
+#include "core/ProductModels.h"
 #include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
+
+#include <array>
+#include <optional>
+#include <utility>
 
 namespace torvix
 {
@@ -35,6 +40,29 @@ juce::String stepText(int index, bool serverMode, const juce::String& webSiteAdd
     default:
         return "Click \"" + buttonNameForStep(4, false) + "\" to start the file upload process.";
     }
+}
+
+/** Asks which model test mode takes: its product id, or none when the box was dismissed.
+
+    Only a click on a model's button chooses. The box is built here rather than by a ready-made
+    three-button box, which answers Escape and its window's close button as its last button: that
+    would quietly pick the last model, and in the recovery path write another model's firmware. */
+std::optional<int> askForTestProduct()
+{
+    juce::AlertWindow box("Please select the product you want to upgrade.", "",
+                          juce::MessageBoxIconType::InfoIcon);
+    // Escape and the close button end the box with 0: no button returns it, and none has a key.
+    static constexpr std::array<std::pair<const char*, int>, 3> models{
+        {{"TrellanM Olvex", ProductHelpers::trellanM},
+         {"TrellanX Olvex V1.??", ProductHelpers::trellanXV1},
+         {"TrellanX Olvex V2.??", ProductHelpers::trellanXV2}}};
+    for (size_t i = 0; i < models.size(); ++i)
+        box.addButton(models[i].first, static_cast<int>(i) + 1);
+
+    const auto choice = box.runModalLoop();
+    if (choice < 1 || choice > static_cast<int>(models.size()))
+        return std::nullopt;
+    return models[static_cast<size_t>(choice) - 1].second;
 }
 } // namespace
 
@@ -149,21 +177,20 @@ bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
     if (letter != settings.testModeKey)
         return false;
 
-    bTest = !bTest;
-
-    if (bTest)
+    if (!bTest)
     {
-        const auto choice = juce::AlertWindow::showYesNoCancelBox(
-            juce::MessageBoxIconType::InfoIcon, "Please select the product you want to upgrade.", "",
-            "TrellanM Olvex", "TrellanX Olvex V1.??", "TrellanX Olvex V2.??", nullptr, nullptr);
+        const auto chosen = askForTestProduct();
+        takeBackKeyboardFocus();
+        // Dismissed: test mode stays off and nothing changes.
+        if (!chosen)
+            return false;
 
-        static constexpr int productForChoice[] = {171, 157, 158};
-        manualProductId = productForChoice[juce::jlimit(0, 2, choice)];
+        manualProductId = *chosen;
         deviceProductId = manualProductId;
         productId = manualProductId;
-        takeBackKeyboardFocus();
     }
 
+    bTest = !bTest;
     setWindowTitle(bTest ? "Firmware Upgrade." : "Firmware Upgrade");
     return false;
 }

@@ -77,7 +77,7 @@ private:
 
     FirmwareServerClient firmwareServer() const;
     void fetchFirmwareCatalogue();
-    bool downloadFirmware(const juce::URL& imageUrl, const juce::File& target);
+    bool downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image);
 
     MidiService& midiService;
     const WizardSettings settings;

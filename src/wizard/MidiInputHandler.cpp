@@ -32,21 +32,31 @@ void FirmwareUpgradeComponent::MidiInputHandler::handlePartialSysexMessage(juce:
 void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    programSize = 0;
-    programData.free();
     programFile = file;
 
-    // One byte more than the largest image is enough to know that a file is too big, and keeps a huge
-    // file from being read into memory.
+    // A huge file is never read into memory whole: loadProgram keeps no more than this anyway.
     juce::MemoryBlock bytes;
     juce::FileInputStream stream(programFile);
     if (stream.openedOk())
         stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(largestImage + 1));
 
-    programSize = bytes.getSize();
+    loadProgram(bytes.getData(), bytes.getSize());
+}
+
+void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::MemoryBlock& image)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    programFile = juce::File();
+    loadProgram(image.getData(), image.getSize());
+}
+
+void FirmwareUpgradeComponent::MidiInputHandler::loadProgram(const void* bytes, size_t numBytes)
+{
+    // One byte more than the largest image is enough for the upload to know that an image is too big.
+    programSize = juce::jmin(numBytes, largestImage + 1);
     programData.calloc(programSize + 1);
     if (programSize > 0)
-        memcpy(programData.get(), bytes.getData(), programSize);
+        memcpy(programData.get(), bytes, programSize);
 }
 
 void FirmwareUpgradeComponent::MidiInputHandler::stop()

@@ -27,6 +27,10 @@ public:
     /** Loads a firmware image; a missing or unreadable file gives an empty image. */
     void openProgram(const juce::File& file);
 
+    /** Loads a firmware image already in memory, such as a download whose checksum was checked: the
+        very bytes given are the ones written. */
+    void openProgram(const juce::MemoryBlock& image);
+
     /** Closes both ports, when an input is open. */
     void stop();
 
@@ -45,6 +49,7 @@ private:
     friend struct WizardTestAccess;
 
     BootloaderReplies replies() { return {connectAck, eraseAck, writeAck, resetAck}; }
+    void loadProgram(const void* bytes, size_t numBytes);
     void uploadPhaseChanged(const juce::String& phaseText) override;
     void uploadProgressed(double unitsDone, double totalUnits) override;
 

@@ -37,6 +37,29 @@ std::string withEntries(int count)
     return "<firmwares>" + repeat(R"(<fw pid="171"/>)", count) + "</firmwares>";
 }
 
+// Attributes a0="" a1="" ... of this many distinct names.
+std::string attributeList(int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    return attributes;
+}
+
+// Empty elements <n0/> <n1/> ... of this many distinct names.
+std::string childList(int count)
+{
+    std::string children;
+    for (int i = 0; i < count; ++i)
+        children += "<n" + std::to_string(i) + "/>";
+    return children;
+}
+
+std::string withNameOfLength(size_t bytes)
+{
+    return R"(<firmwares><fw pid="171" name=")" + std::string(bytes, 'n') + R"("/></firmwares>)";
+}
+
 // A document of exactly this many bytes, padded with a comment.
 std::string ofSize(size_t size)
 {
@@ -129,6 +152,17 @@ TEST(CatalogueHelpers, BoundsHoldUpToTheirLimitAndNoFurther)
         {"elements", "<firmwares><fw pid=\"171\">" + repeat("<x/>", maxElements - 2) + "</fw></firmwares>",
          "<firmwares><fw pid=\"171\">" + repeat("<x/>", maxElements - 1) + "</fw></firmwares>"},
         {"size", ofSize(maxDocumentBytes), ofSize(maxDocumentBytes + 1)},
+        {"attributes of an entry",
+         "<firmwares><fw pid=\"171\"" + attributeList(maxAttributesPerElement - 1) + "/></firmwares>",
+         "<firmwares><fw pid=\"171\"" + attributeList(maxAttributesPerElement) + "/></firmwares>"},
+        {"attributes of the root",
+         "<firmwares" + attributeList(maxAttributesPerElement) + "><fw pid=\"171\"/></firmwares>",
+         "<firmwares" + attributeList(140000) + "><fw pid=\"171\"/></firmwares>"},
+        {"attribute value", withNameOfLength(maxAttributeValueBytes),
+         withNameOfLength(maxAttributeValueBytes + 1)},
+        // firmwares, fw, pid and further element names; over the limit by one attribute name.
+        {"distinct names", "<firmwares><fw pid=\"171\">" + childList(maxNames - 3) + "</fw></firmwares>",
+         "<firmwares a0=\"\"><fw pid=\"171\">" + childList(maxNames - 3) + "</fw></firmwares>"},
     };
     for (const auto& c : cases)
     {
@@ -139,6 +173,38 @@ TEST(CatalogueHelpers, BoundsHoldUpToTheirLimitAndNoFurther)
 
     // Far past the depth limit: no stack is spent on it.
     EXPECT_TRUE(isEmptyFirmwares(parse(nested(200000))));
+}
+
+TEST(CatalogueHelpers, AProductIdIsTheLeadingNumberWithinTheRangeOfInt)
+{
+    struct Row
+    {
+        const char* pid;
+        int productId;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"171", 171, true},
+        {"171abc", 171, true},
+        {" \t0171 ", 171, true},
+        {"abc", 0, true}, // no number reads as 0
+        {"", 0, true},
+        {"+171", 171, true},
+        {"2147483647", 2147483647, true},
+        {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", -2147483647 - 1, false},
+        {"-2147483649", 2147483647, false},
+        {"4294967467", 171, false},           // 2^32 + 171
+        {"-4294967125", 171, false},          // -2^32 + 171
+        {"18446744073709551787", 171, false}, // 2^64 + 171
+        {"000000000000000000000171", 171, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pid);
+        const auto document = std::string(R"(<firmwares><fw pid=")") + row.pid + R"("/></firmwares>)";
+        EXPECT_EQ(parse(document, row.productId).getNumChildren(), row.kept ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -87,6 +87,12 @@ ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::pressEscape()
     return *this;
 }
 
+ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::closeWindow()
+{
+    close = true;
+    return *this;
+}
+
 ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::closeWith(int value)
 {
     returnValue = value;
@@ -240,6 +246,14 @@ void ModalBoxAnswerer::answer(juce::Component& box, const ModalBox& seenBox)
     else if (script.escape)
     {
         sendKeyPress(*safeBox, juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+    else if (script.close)
+    {
+        // The window system's close request comes in through the peer, as for any window.
+        if (auto* peer = safeBox->getPeer())
+            peer->handleUserClosingWindow();
+        else
+            safeBox->userTriedToCloseWindow();
     }
     else if (script.returnValue)
     {

@@ -68,6 +68,9 @@ public:
         /** Sends the Escape key to the box. */
         Answer& pressEscape();
 
+        /** Asks the box's window to close, as its close button in the window manager's frame does. */
+        Answer& closeWindow();
+
         /** Ends the box's modal state with this return value, as its own code would. */
         Answer& closeWith(int returnValue);
 
@@ -81,6 +84,7 @@ public:
         std::function<void(const ModalBox&)> action;
         std::optional<juce::String> buttonToPress;
         bool escape = false;
+        bool close = false;
         std::optional<int> returnValue;
     };
 

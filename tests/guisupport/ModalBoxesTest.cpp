@@ -21,6 +21,7 @@ TEST_F(ModalBoxAnswering, ReadsAlertBoxesAndPressesTheScriptedButtons)
     answerer.expect("Question").withMessage("Go on?").withButtons({"OK", "Cancel"}).press("Cancel");
     answerer.expect("Choice").withButtons({"One", "Two", "Three"}).press("Two");
     answerer.expect("Choice").pressEscape();
+    answerer.expect("Choice").closeWindow();
     answerer.expect("Notice").withIcon(juce::MessageBoxIconType::WarningIcon).press("OK");
 
     EXPECT_FALSE(juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Question",
@@ -32,15 +33,16 @@ TEST_F(ModalBoxAnswering, ReadsAlertBoxesAndPressesTheScriptedButtons)
     };
     EXPECT_EQ(showChoice(), 2);
     EXPECT_EQ(showChoice(), 0); // Escape answers as the last button
+    EXPECT_EQ(showChoice(), 0); // and so does closing the window
     juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Notice", "Line 1\nLine 2");
 
-    ASSERT_EQ(answerer.seen().size(), 4u);
+    ASSERT_EQ(answerer.seen().size(), 5u);
     const auto& first = answerer.seen()[0];
     EXPECT_EQ(first.kind, ModalBox::Kind::alert);
     EXPECT_EQ(first.icon, juce::MessageBoxIconType::QuestionIcon);
     EXPECT_EQ(answerer.seen()[1].message, "");
-    EXPECT_EQ(answerer.seen()[3].message, "Line 1\nLine 2");
-    EXPECT_EQ(answerer.seen()[3].buttons, juce::StringArray("OK"));
+    EXPECT_EQ(answerer.seen()[4].message, "Line 1\nLine 2");
+    EXPECT_EQ(answerer.seen()[4].buttons, juce::StringArray("OK"));
 }
 
 TEST_F(ModalBoxAnswering, DrivesADialogWindowThroughItsContent)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "wizard/MidiInputHandler.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/FirmwareSelectComponent.h"
 #include "wizard/FirmwareUpgradeComponent.h"
+#include "wizard/MidiInputHandler.h"
 
 namespace torvix
 {
@@ -48,9 +48,9 @@ struct WizardTestAccess
     static auto& firmwareCatalogue(FirmwareUpgradeComponent& w) { return w.firmwareCatalogue; }
     static bool serverMode(const FirmwareUpgradeComponent& w) { return w.serverMode; }
     static void fetchFirmwareCatalogue(FirmwareUpgradeComponent& w) { w.fetchFirmwareCatalogue(); }
-    static bool downloadFirmware(FirmwareUpgradeComponent& w, const juce::URL& url, const juce::File& target)
+    static bool downloadFirmware(FirmwareUpgradeComponent& w, const juce::URL& url, juce::MemoryBlock& image)
     {
-        return w.downloadFirmware(url, target);
+        return w.downloadFirmware(url, image);
     }
 
     static bool chooseDevice(FirmwareUpgradeComponent& w, juce::String& name) { return w.chooseDevice(name); }

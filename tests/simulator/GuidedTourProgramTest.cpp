@@ -31,7 +31,7 @@ torvix::test::ProgramRun runTourEndedAt(const juce::File& folder, const juce::St
     script.getFile().replaceWithText(
         environment + "timeout -k 10 150 '" + juce::String(TORVIX_SIMULATOR_BINARY) + "' --tour '" +
             folder.getFullPathName() + "' >" + out + " 2>&1 &\n" + "pid=$!\n" +
-            "for i in $(seq 300); do grep -qF '" + stepLine + "' " + out + " && break; sleep 0.1; done\n" +
+            "for i in $(seq 600); do grep -qF '" + stepLine + "' " + out + " && break; sleep 0.1; done\n" +
             "kill -TERM $pid\nwait $pid\nstatus=$?\n" + "cat " + out + "\nexit $status\n",
         false, false, "\n");
 
@@ -132,19 +132,45 @@ TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
     }
 }
 
-// Ended before it has checked the flash, the tour fails and says where it stopped.
-TEST(GuidedTourProgram, EndedBeforeItsSummaryTheTourFails)
+// Ended before its end, the tour says where it stopped and judges the upgrade by the controller's flash.
+// A quit request during the upload is held until the wizard is back at its start, which comes before the
+// tour's last step: the upgrade is complete, and the tour passes.
+TEST(GuidedTourProgram, EndedBeforeItsEndTheTourJudgesTheFlash)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("torvix_ended_tour_" + juce::Uuid().toString());
-    const auto run = runTourEndedAt(folder, "[ 3/12]");
+    struct Row
+    {
+        const char* label;
+        const char* endedAfter; // the step line after which SIGTERM is sent
+        int exitStatus;
+        juce::StringArray lines;
+    };
+    const Row rows[] = {
+        {"before a version was chosen",
+         "[ 3/12]",
+         1,
+         {"The program was ended at step ", "Flash holds:   v1.09",
+          "Tour failed: no firmware version was chosen"}},
+        {"during the upload",
+         "[ 9/12]",
+         0,
+         {"[11/12] Success box", "The program was ended at step 12 (12-finished), before the tour's end",
+          "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+          "Flash holds:   v1.11", "Tour passed: the controller holds Trellan-X Olvex V2 v1.11."}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getChildFile("torvix_ended_tour_" + juce::Uuid().toString());
+        const auto run = runTourEndedAt(folder, row.endedAfter);
 
-    EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_TRUE(run.output.contains("Tour failed: the program was ended before the tour's summary, at step "))
-        << run.output;
-    EXPECT_FALSE(run.output.contains("Tour passed")) << run.output;
+        EXPECT_EQ(run.exitStatus, row.exitStatus) << run.output;
+        for (const auto& line : row.lines)
+            EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
+        EXPECT_EQ(run.output.contains("Tour passed"), row.exitStatus == 0) << run.output;
 
-    folder.deleteRecursively();
+        folder.deleteRecursively();
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace torvix
 {
 namespace
@@ -45,9 +47,9 @@ juce::ValueTree makeCatalogue(std::initializer_list<std::pair<const char*, const
     {
         juce::ValueTree entry("fw");
         if (name != nullptr)
-            entry.setProperty("name", name, nullptr);
+            entry.setProperty("name", juce::String(juce::CharPointer_UTF8(name)), nullptr);
         if (version != nullptr)
-            entry.setProperty("version", version, nullptr);
+            entry.setProperty("version", juce::String(juce::CharPointer_UTF8(version)), nullptr);
         entry.setProperty("fw", "image" + juce::String(++i) + ".bin", nullptr);
         catalogue.appendChild(entry, nullptr);
     }
@@ -62,19 +64,29 @@ struct ChangeCounter : juce::ComboBox::Listener
 
 TEST(FirmwareSelectComponent, ListsTheEntriesAndPreselectsTheFirstLater)
 {
-    auto source = makeCatalogue({{"Alpha", "1.0"}, {"Beta", "2.0"}, {"Gamma", "0.9"}, {nullptr, nullptr}});
+    // The last one's name would clear a terminal and turn the rest of the line around (U+202E); its
+    // controls are shown as U+FFFD, everything else as it is.
+    auto source = makeCatalogue({{"Alpha", "1.0"},
+                                 {"Beta", "2.0"},
+                                 {"Gamma", "0.9"},
+                                 {nullptr, nullptr},
+                                 {"\x1b[2JOlvex \xc3\x96\xe2\x80\xae"
+                                  "2.1",
+                                  "2.0\n\x07"}});
     FirmwareSelectComponent selector(source);
     auto& box = Access::versionBox(selector);
 
     ChangeCounter counter;
     box.addListener(&counter);
 
-    const char* texts[] = {"Alpha v1.0", "Beta v2.0", "Gamma v0.9", " v"};
-    ASSERT_EQ(box.getNumItems(), 4);
-    for (int i = 0; i < 4; ++i)
+    const char* texts[] = {"Alpha v1.0", "Beta v2.0", "Gamma v0.9", " v",
+                           "\xef\xbf\xbd[2JOlvex \xc3\x96\xef\xbf\xbd"
+                           "2.1 v2.0\xef\xbf\xbd\xef\xbf\xbd"};
+    ASSERT_EQ(box.getNumItems(), 5);
+    for (int i = 0; i < 5; ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(box.getItemText(i), texts[i]);
+        EXPECT_EQ(box.getItemText(i), juce::String(juce::CharPointer_UTF8(texts[i])));
         EXPECT_EQ(box.getItemId(i), i + 1);
     }
     EXPECT_EQ(box.getSelectedId(), 1);
@@ -387,6 +399,33 @@ TEST_F(FirmwareSelection, FailedDownloadsWarnOnceAndHandNothingOver)
         expectStep(c.succeeds ? 3 : 2);
         EXPECT_EQ(caseServer.countRequests("/" + imagePath), c.serverGoneBeforeLoad ? 0 : 1);
     }
+}
+
+// The image goes from the server to the handler in memory: the bytes whose checksum was checked are the
+// bytes written, with no file on the way that could change in between. Here no file could be written at
+// all: the temporary folder does not exist.
+TEST_F(FirmwareSelection, TheCheckedBytesAreHandedOverWithNoFileBetween)
+{
+    serveCatalogue(R"(<fw pid="171" name="A" version="1" fw=")" + imagePath + R"(" sha256=")" +
+                   sha256Of(image) + R"("/>)");
+    server.serve("/" + imagePath, 200, image);
+    makeWizard();
+    const auto noFolder = folder.getChildFile("no such folder");
+    ::setenv("TMPDIR", noFolder.getFullPathName().toRawUTF8(), 1);
+
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expect("Firmware Version").press("Load");
+        wizard->doStep4();
+        EXPECT_EQ(answerer.seen().size(), 1u); // no warning
+    }
+    ::unsetenv("TMPDIR");
+
+    expectLoaded(image);
+    expectStep(3);
+    // The file chooser starts from the temporary folder next, as after every download.
+    EXPECT_EQ(Access::firmwareFile(*wizard).getParentDirectory(), noFolder);
+    EXPECT_FALSE(noFolder.exists());
 }
 
 TEST_F(FirmwareSelection, ClickDuringTheDownloadIsRefused)

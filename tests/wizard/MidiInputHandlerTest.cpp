@@ -223,34 +223,47 @@ TEST_F(MidiInputHandlerTest, OpenProgramAgainReplacesTheImage)
     handler.openProgram(writeFile("second.bin", second));
     expectImage(second);
 
+    // From memory, as a download is handed over.
+    const auto third = filledBlock(1500, 42);
+    handler.openProgram(third);
+    expectImage(third);
+
     // The image outlives stop().
     handler.stop();
-    expectImage(second);
+    expectImage(third);
 }
 
-TEST_F(MidiInputHandlerTest, AHugeFileIsReadOnlyPastTheLargestImageAndThenRefused)
+TEST_F(MidiInputHandlerTest, AHugeImageIsTakenOnlyPastTheLargestImageAndThenRefused)
 {
     const auto huge = filledBlock(10 * 1024 * 1024, 7);
-    handler.openProgram(writeFile("huge.bin", huge));
-
-    // One byte more than the largest image the controller takes is enough to refuse the file.
-    const auto readLimit = Handler::largestImage + 1;
-    ASSERT_EQ(readLimit, 63488u);
-    EXPECT_EQ(Access::programSize(handler), readLimit);
-    EXPECT_EQ(memcmp(Access::programData(handler), huge.getData(), readLimit), 0);
-    EXPECT_EQ(Access::programData(handler)[readLimit], 0);
-
+    const auto hugeFile = writeFile("huge.bin", huge);
     // Shared with the device: the wizard's reset at the end of the test still reaches it.
     auto received = std::make_shared<std::atomic<int>>(0);
     auto device =
         bus.plugIn(upgradeDeviceName, true, true, [received](const juce::MidiMessage&) { ++*received; });
     openPorts(upgradeDeviceName, true, true);
 
-    const auto result = handler.upgradeFirmware();
-    EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.getErrorMessage(), "Wrong file size, or cannot find this file!");
-    bus.waitUntilIdle();
-    EXPECT_EQ(received->load(), 0) << "nothing may be sent for a refused image";
+    for (const bool fromFile : {true, false})
+    {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        if (fromFile)
+            handler.openProgram(hugeFile);
+        else
+            handler.openProgram(huge);
+
+        // One byte more than the largest image the controller takes is enough to refuse the image.
+        const auto readLimit = Handler::largestImage + 1;
+        ASSERT_EQ(readLimit, 63488u);
+        EXPECT_EQ(Access::programSize(handler), readLimit);
+        EXPECT_EQ(memcmp(Access::programData(handler), huge.getData(), readLimit), 0);
+        EXPECT_EQ(Access::programData(handler)[readLimit], 0);
+
+        const auto result = handler.upgradeFirmware();
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.getErrorMessage(), "Wrong file size, or cannot find this file!");
+        bus.waitUntilIdle();
+        EXPECT_EQ(received->load(), 0) << "nothing may be sent for a refused image";
+    }
 }
 
 } // namespace

@@ -1,18 +1,20 @@
-#include "testkit/VirtualMidiBus.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/UpgradeFixture.h"
 #include "guisupport/WizardTestAccess.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace torvix
 {
 namespace
 {
 using Access = WizardTestAccess;
+using test::ModalBox;
 using test::ModalBoxAnswerer;
 
 const juce::String productQuestion = "Please select the product you want to upgrade.";
@@ -43,40 +45,62 @@ protected:
     juce::DocumentWindow window{"", juce::Colours::lightgrey, juce::DocumentWindow::closeButton, false};
 };
 
-TEST_F(TestModeKey, EachAnswerPicksItsProduct)
+// Only a click on a model's button picks it; a dismissed box leaves test mode off and changes nothing.
+TEST_F(TestModeKey, OnlyAClickOnAModelPicksIt)
 {
+    using Answer = ModalBoxAnswerer::Answer;
     struct Row
     {
-        const char* caption; // nullptr: Escape
-        int product;
+        const char* label;
+        std::function<void(Answer&)> answer;
+        std::optional<int> product; // none: the box was dismissed
     };
-    const Row rows[] = {{"TrellanM Olvex", 157},
-                        {"TrellanX Olvex V1.??", 158},
-                        {"TrellanX Olvex V2.??", 171},
-                        {nullptr, 171}};
+    const auto click = [](const char* caption) { return [caption](Answer& a) { a.press(caption); }; };
+    // Letters chose a button of the ready-made box: the test-mode key typed twice picked a model.
+    const auto lettersFirst = [this](Answer& a)
+    {
+        a.run(
+             [this](const ModalBox& box)
+             {
+                 for (const auto key : {testKey(), juce::KeyPress('t')})
+                     test::sendKeyPress(*box.component, key);
+                 test::pumpFor(50);
+                 EXPECT_TRUE(box.component != nullptr && box.component->isCurrentlyModal(false));
+             })
+            .press("TrellanX Olvex V1.??");
+    };
+    const Row rows[] = {
+        {"TrellanM Olvex", click("TrellanM Olvex"), 157},
+        {"TrellanX Olvex V1.??", click("TrellanX Olvex V1.??"), 158},
+        {"TrellanX Olvex V2.??", click("TrellanX Olvex V2.??"), 171},
+        {"letters, then a click", lettersFirst, 158},
+        {"Escape", [](Answer& a) { a.pressEscape(); }, std::nullopt},
+        {"close button", [](Answer& a) { a.closeWindow(); }, std::nullopt},
+    };
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.caption != nullptr ? row.caption : "Escape");
+        SCOPED_TRACE(row.label);
         Access::setProductIds(wizard, 2000);
+        Access::setManualProductId(wizard, 2000);
         bTest = false;
+        window.setName("Firmware Upgrade: Trellan-M Olvex");
 
-        ModalBoxAnswerer answerer;
-        auto& answer = answerer.expect(productQuestion)
+        {
+            ModalBoxAnswerer answerer;
+            row.answer(answerer.expect(productQuestion)
                            .withMessage("")
                            .withIcon(juce::MessageBoxIconType::InfoIcon)
-                           .withButtons({"TrellanM Olvex", "TrellanX Olvex V1.??", "TrellanX Olvex V2.??"});
-        if (row.caption != nullptr)
-            answer.press(row.caption);
-        else
-            answer.pressEscape();
+                           .withButtons({"TrellanM Olvex", "TrellanX Olvex V1.??", "TrellanX Olvex V2.??"}));
+            EXPECT_FALSE(wizard.keyPressed(testKey()));
+        }
 
-        EXPECT_FALSE(wizard.keyPressed(testKey()));
-        EXPECT_TRUE(bTest);
-        EXPECT_EQ(Access::manualProductId(wizard), row.product);
-        EXPECT_EQ(Access::deviceProductId(wizard), row.product);
-        EXPECT_EQ(Access::productId(wizard), row.product);
-        EXPECT_EQ(window.getName(), "Firmware Upgrade.");
+        const auto product = row.product.value_or(2000);
+        EXPECT_EQ(bTest, row.product.has_value());
+        EXPECT_EQ(Access::manualProductId(wizard), product);
+        EXPECT_EQ(Access::deviceProductId(wizard), product);
+        EXPECT_EQ(Access::productId(wizard), product);
+        EXPECT_EQ(window.getName(), row.product ? "Firmware Upgrade." : "Firmware Upgrade: Trellan-M Olvex");
     }
 }
 
