@@ -27,15 +27,20 @@ class ResolverStall : public testing::TestWithParam<StalledLookup>
 {
 };
 
+#ifdef TORVIX_STALLING_RESOLVER
 // Preloading ahead of AddressSanitizer's runtime needs its consent; elsewhere the option is ignored.
 juce::String sanitizerOptions()
 {
     const auto* given = std::getenv("ASAN_OPTIONS");
     return juce::String(given != nullptr ? juce::String(given) + ":" : "") + "verify_asan_link_order=0";
 }
+#endif
 
 TEST_P(ResolverStall, EndsSoonWhileTheLookupHangs)
 {
+#ifndef TORVIX_STALLING_RESOLVER
+    GTEST_SKIP() << "the stalling resolver is preloaded with LD_PRELOAD, which only Linux has here";
+#else
     const auto& lookup = GetParam();
     const auto command = "env LD_PRELOAD=" + juce::String(TORVIX_STALLING_RESOLVER).quoted() +
                          " ASAN_OPTIONS=" + sanitizerOptions().quoted() + " " +
@@ -52,6 +57,7 @@ TEST_P(ResolverStall, EndsSoonWhileTheLookupHangs)
     EXPECT_TRUE(run.output.contains(juce::String(lookup.what) + " failed after ")) << run.output;
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_LT(elapsed, 5000.0) << run.output;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, ResolverStall,
