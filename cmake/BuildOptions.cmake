@@ -14,7 +14,7 @@ if(CCACHE_PROGRAM)
 endif()
 
 set(TORVIX_FIRMWARE_SERVER_URL "https://firmware.torvix.example/trellan/"
-    CACHE STRING "Base URL of the firmware server (HTTPS, ending in /)")
+    CACHE STRING "Base URL of the firmware server (https, or plain http to this machine; ending in /)")
 set(TORVIX_WEBSITE_ADDRESS "www.torvix.example"
     CACHE STRING "Web-site address quoted in the Load File instruction")
 set(TORVIX_TEST_MODE_KEY "T" CACHE STRING "Letter key that toggles test mode")
@@ -24,8 +24,10 @@ set(TORVIX_COPYRIGHT_HOLDER "Torvix" CACHE STRING "Copyright holder shown in the
 if(NOT TORVIX_TEST_MODE_KEY MATCHES "^[A-Za-z]$")
   message(FATAL_ERROR "TORVIX_TEST_MODE_KEY must be one letter, not '${TORVIX_TEST_MODE_KEY}'")
 endif()
-if(NOT TORVIX_FIRMWARE_SERVER_URL MATCHES "^https://.*/$")
-  message(FATAL_ERROR "TORVIX_FIRMWARE_SERVER_URL must be an https:// address ending in /")
+include(${CMAKE_CURRENT_LIST_DIR}/ServerUrlRule.cmake)
+torvix_server_url_refusal("${TORVIX_FIRMWARE_SERVER_URL}" server_url_refusal)
+if(server_url_refusal)
+  message(FATAL_ERROR "TORVIX_FIRMWARE_SERVER_URL '${TORVIX_FIRMWARE_SERVER_URL}' is refused: ${server_url_refusal}")
 endif()
 
 option(TORVIX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

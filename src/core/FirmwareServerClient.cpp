@@ -7,6 +7,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <chrono>
+
 namespace torvix
 {
 
@@ -27,6 +29,15 @@ juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId) const
     const auto catalogueUrl = baseUrl + "firmware.xml";
     const auto wait = [this] { return waitOneSlice(limits.waitSliceMs); };
 
+    // Both requests share one time limit: a server slow with each cannot make the user wait twice.
+    const auto started = std::chrono::steady_clock::now();
+    const auto timeLeftMs = [this, started]
+    {
+        const auto spent = std::chrono::steady_clock::now() - started;
+        return limits.catalogueRequestTimeoutMs -
+               static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+    };
+
     // A first GET whose body is never read tells a server that is down or answers with an error page
     // apart from one that serves the catalogue. A server that sends nothing for as long as a connection
     // may take counts as down.
@@ -39,7 +50,9 @@ juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId) const
         return empty;
 
     HttpHelpers::Limits document;
-    document.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
+    document.totalTimeoutMs = timeLeftMs();
+    if (document.totalTimeoutMs <= 0) // zero would mean no limit at all
+        return empty;
     document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
     const auto response = HttpHelpers::get(catalogueUrl, document, wait);
     if (!response.succeeded())
@@ -56,10 +69,12 @@ juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const
 
 bool FirmwareServerClient::download(const juce::URL& imageUrl, juce::MemoryBlock& image) const
 {
-    // No byte while connecting counts as a stall too; nothing beyond the largest image is taken.
+    // No byte while connecting counts as a stall too; a server that keeps sending a byte now and then
+    // meets the total limit; nothing beyond the largest image is taken.
     HttpHelpers::Limits download;
     download.connectTimeoutMs = limits.downloadStallTimeoutMs;
     download.stallTimeoutMs = limits.downloadStallTimeoutMs;
+    download.totalTimeoutMs = limits.downloadTimeoutMs;
     download.maxBodyBytes = FirmwareUploader::largestImage;
 
     auto response = HttpHelpers::get(imageUrl.toString(true), download,

@@ -21,15 +21,16 @@ public:
                          std::function<bool(int)> waitOneSlice);
 
     /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
-        product is not one of ours, or the server is down, answers with an error or sends a document
-        that is broken or too large. */
+        product is not one of ours, or the server is down, answers with an error, sends a document
+        that is broken or too large, or takes longer than the catalogue's limit for both requests. */
     juce::ValueTree fetchCatalogue(int productId) const;
 
     /** The address of an entry's image: its fw attribute below the base URL. */
     juce::URL imageUrlFor(const juce::ValueTree& entry) const;
 
     /** Fetches the image into memory and writes it to the target once it has arrived whole, so a failed
-        transfer leaves no file. */
+        transfer leaves no file. A transfer that stalls, or takes longer than the image's total limit
+        however steadily bytes arrive, fails. */
     bool download(const juce::URL& imageUrl, const juce::File& target) const;
 
     /** The image itself; false when the transfer failed, was refused or is larger than the largest

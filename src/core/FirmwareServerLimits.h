@@ -7,8 +7,9 @@ namespace torvix
 struct FirmwareServerLimits
 {
     int probeConnectTimeoutMs = 3000;      // also how long the probe may go without a byte
-    int catalogueRequestTimeoutMs = 10000; // each of the two catalogue requests, from start to end
+    int catalogueRequestTimeoutMs = 10000; // the two catalogue requests together, from start to end
     int downloadStallTimeoutMs = 15000;    // an image transfer during which no byte arrives for this long
+    int downloadTimeoutMs = 120000;        // an image transfer from start to end, however steadily it runs
     int waitSliceMs = 32;                  // the message loop runs in slices of this while a request waits
 };
 

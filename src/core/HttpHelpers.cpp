@@ -1,5 +1,7 @@
 #include "core/HttpHelpers.h"
 
+#include "core/ServerUrlHelpers.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -14,10 +16,13 @@ namespace torvix::HttpHelpers
 namespace
 {
 using Clock = std::chrono::steady_clock;
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 
 // State shared with curl's callbacks, all of which run on the transfer's thread.
 struct Transfer
 {
+    CURL* curl;
     const Limits& limits;
     const std::atomic<bool>& abandoned;
     Response response;
@@ -25,6 +30,25 @@ struct Transfer
     curl_off_t bytesSeen = 0;
     Clock::time_point lastProgress = Clock::now();
 };
+
+// Plain http is for a server on this machine only: any other address, the first one or one that a
+// redirect leads to, is fetched over https or not at all. A URL without a scheme counts as https.
+bool mayFetch(const char* url)
+{
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), curl_url_cleanup);
+    if (parts == nullptr || curl_url_set(parts.get(), CURLUPART_URL, url, CURLU_DEFAULT_SCHEME) != CURLUE_OK)
+        return false;
+
+    char* scheme = nullptr;
+    char* host = nullptr;
+    curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(parts.get(), CURLUPART_HOST, &host, 0);
+    const auto schemeText = juce::String::fromUTF8(scheme), hostText = juce::String::fromUTF8(host);
+    curl_free(scheme);
+    curl_free(host);
+
+    return schemeText == "https" || (schemeText == "http" && ServerUrlHelpers::isLoopbackHost(hostText));
+}
 
 size_t onBody(char* data, size_t, size_t numBytes, void* userData)
 {
@@ -69,6 +93,15 @@ size_t onHeader(char*, size_t, size_t numBytes, void* userData)
     return numBytes;
 }
 
+// Runs once connected, before each request is sent: the first one and each after a redirect.
+int onRequest(void* userData, char*, char*, int, int)
+{
+    auto& transfer = *static_cast<Transfer*>(userData);
+    char* url = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &url);
+    return url != nullptr && mayFetch(url) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -83,12 +116,27 @@ void setLimits(CURL* curl, const Limits& limits)
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
 }
 
-void setOptions(CURL* curl, const char* url, Transfer& transfer)
+void setCallbacks(CURL* curl, Transfer& transfer)
 {
-    // A redirect may not leave the scheme it came from: an https catalogue never continues in the clear.
-    const auto* schemes = juce::String(url).startsWithIgnoreCase("https:") ? "https" : "http,https";
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onRequest);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
+}
 
-    curl_easy_setopt(curl, CURLOPT_URL, url);
+void setOptions(CURL* curl, const juce::String& url, Transfer& transfer)
+{
+    // A redirect may not leave the scheme it came from: an https catalogue (or one without a scheme,
+    // which is fetched over https) never continues in the clear.
+    const auto* schemes = url.startsWithIgnoreCase("http:") ? "http,https" : "https";
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.toRawUTF8());
+    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "https");
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -97,13 +145,10 @@ void setOptions(CURL* curl, const char* url, Transfer& transfer)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    // Ending a transfer while a host name is still being resolved leaves the resolver's thread to finish
+    // on its own instead of waiting for it: a stalling resolver would otherwise hold every limit up.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+    setCallbacks(curl, transfer);
     setLimits(curl, transfer.limits);
 }
 
@@ -118,16 +163,44 @@ bool wholeBodyArrived(CURL* curl, const Transfer& transfer, CURLcode result)
     return result == CURLE_OK && (announced < 0 || announced == received);
 }
 
-Response perform(const juce::String& url, const Limits& limits, const std::atomic<bool>& abandoned)
+// Drives the transfer until it ends or is abandoned: curl_multi_wakeup ends a wait at once, whatever
+// phase the transfer is in; otherwise curl's own timers, and a second at most, end each wait.
+CURLcode run(CURLM* multi, CURL* curl, const std::atomic<bool>& abandoned)
 {
-    initialiseCurlOnce();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    Transfer transfer{limits, abandoned, {}};
-    if (curl == nullptr || url.isEmpty())
+    auto result = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+
+    while (!abandoned)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running == 0)
+        {
+            int queued = 0;
+            if (const auto* message = curl_multi_info_read(multi, &queued);
+                message != nullptr && message->msg == CURLMSG_DONE)
+                result = message->data.result;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
+Response perform(const juce::String& url, const Limits& limits, CURLM* multi,
+                 const std::atomic<bool>& abandoned)
+{
+    const EasyHandle curl(curl_easy_init(), curl_easy_cleanup);
+    Transfer transfer{curl.get(), limits, abandoned, {}};
+    if (curl == nullptr)
         return transfer.response;
 
-    setOptions(curl.get(), url.toRawUTF8(), transfer);
-    const auto result = curl_easy_perform(curl.get());
+    setOptions(curl.get(), url, transfer);
+    const auto result = run(multi, curl.get(), abandoned);
 
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -142,17 +215,29 @@ Response perform(const juce::String& url, const Limits& limits, const std::atomi
 
 Response get(const juce::String& url, const Limits& limits, const std::function<bool()>& waitOneSlice)
 {
+    initialiseCurlOnce();
+    const MultiHandle multi(curl_multi_init(), curl_multi_cleanup);
+    if (multi == nullptr || url.isEmpty() || !mayFetch(url.toRawUTF8()))
+        return {};
+
     Response response;
     std::atomic<bool> ended{false}, abandoned{false};
     std::thread worker(
         [&]
         {
-            response = perform(url, limits, abandoned);
+            response = perform(url, limits, multi.get(), abandoned);
             ended = true;
         });
 
-    while (!ended && !abandoned)
-        abandoned = !waitOneSlice();
+    while (!ended)
+    {
+        if (!waitOneSlice())
+        {
+            abandoned = true;
+            curl_multi_wakeup(multi.get());
+            break;
+        }
+    }
 
     worker.join();
     return response;

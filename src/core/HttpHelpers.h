@@ -29,10 +29,13 @@ struct Response
     bool succeeded() const { return complete && status >= 200 && status <= 299; }
 };
 
-/** A GET of an http or https URL, with the system's certificate store, following at most five
-    redirects, never from https to http. The transfer runs on a thread of its own; the caller's thread
-    calls waitOneSlice (which should return after a short while) until it has ended. When waitOneSlice
-    returns false the transfer is abandoned at once and counts as incomplete. */
+/** A GET of an https URL (one without a scheme counts as https), or of a plain http one whose host is
+    this machine (ServerUrlHelpers::isLoopbackHost), with the system's certificate store, following at
+    most five redirects under the same rule, never from https to http; any other URL is refused at once
+    as incomplete. The transfer runs on a thread of its own; the caller's thread calls waitOneSlice
+    (which should return after a short while) until it has ended. When waitOneSlice returns false the
+    transfer is abandoned at once and counts as incomplete. Abandoning and every limit hold in every
+    phase, a host name still being resolved included. */
 Response get(const juce::String& url, const Limits& limits, const std::function<bool()>& waitOneSlice);
 
 } // namespace torvix::HttpHelpers

@@ -1,5 +1,6 @@
-// The firmware server's true limits, once each, in real time: a server that stops sending costs the
-// user this long and no longer.
+// The firmware server's limits in real time: the true ones once each (a server that stops sending
+// costs the user this long and no longer), and the totals scaled down (a server that keeps sending
+// slowly costs no more than they allow).
 
 #include "core/FirmwareServerClient.h"
 #include "support/TestHttpServer.h"
@@ -13,10 +14,9 @@ namespace
 using test::TestHttpServer;
 using Stall = TestHttpServer::Stall;
 
-FirmwareServerClient clientOf(const TestHttpServer& server)
+FirmwareServerClient clientOf(const TestHttpServer& server, FirmwareServerLimits limits = {})
 {
-    return {server.baseUrl(),
-            {},
+    return {server.baseUrl(), limits,
             [](int ms)
             {
                 juce::Thread::sleep(ms);
@@ -61,7 +61,7 @@ TEST(FirmwareServerStall, AProbeWithNoByteForThreeSecondsEndsTheFetch)
     EXPECT_EQ(server.countRequests("/firmware.xml"), 1);
 }
 
-TEST(FirmwareServerStall, ACatalogueRequestEndsAfterTenSeconds)
+TEST(FirmwareServerStall, TheCatalogueEndsAfterTenSeconds)
 {
     const juce::String catalogue =
         R"(<firmwares><fw pid="171" name="A" version="1" fw="image.bin"/></firmwares>)";
@@ -76,6 +76,63 @@ TEST(FirmwareServerStall, ACatalogueRequestEndsAfterTenSeconds)
     EXPECT_LT(elapsed, 25000.0);
     EXPECT_EQ(server.countRequests("/firmware.xml"), 2);
 }
+
+const juce::String oneEntry = R"(<firmwares><fw pid="171" name="A" version="1" fw="image.bin"/></firmwares>)";
+
+// A server that never stalls but is slow: the image trickles in a byte each 100 ms (3 s in all); each
+// catalogue request waits 1.5 s before its answer, which then comes whole.
+struct SlowServer
+{
+    const char* name;
+    const char* what; // image or catalogue
+    int totalLimitMs;
+    bool fetched;
+};
+
+class FirmwareServerTotal : public testing::TestWithParam<SlowServer>
+{
+};
+
+TEST_P(FirmwareServerTotal, EndsASlowTransferAtItsTotalLimit)
+{
+    const auto& slow = GetParam();
+    TestHttpServer server;
+    server.serveTrickled("/image.bin", test::makeImage(30), 0, 100);
+    server.serveTrickled("/firmware.xml", {oneEntry.toRawUTF8(), oneEntry.getNumBytesAsUTF8()}, 1500, 0);
+
+    FirmwareServerLimits limits;
+    limits.probeConnectTimeoutMs = 2000;
+    limits.catalogueRequestTimeoutMs = slow.totalLimitMs;
+    limits.downloadStallTimeoutMs = 1000;
+    limits.downloadTimeoutMs = slow.totalLimitMs;
+    const auto client = clientOf(server, limits);
+
+    bool fetched = false;
+    const auto elapsed = millisecondsOf(
+        [&]
+        {
+            juce::MemoryBlock image;
+            fetched = juce::String(slow.what) == "image"
+                          ? client.download(juce::URL(server.baseUrl() + "image.bin"), image)
+                          : client.fetchCatalogue(171).getNumChildren() == 1;
+        });
+
+    EXPECT_EQ(fetched, slow.fetched);
+    if (!slow.fetched)
+    {
+        EXPECT_GE(elapsed, slow.totalLimitMs);
+        EXPECT_LT(elapsed, slow.totalLimitMs + 5000.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, FirmwareServerTotal,
+                         testing::Values(SlowServer{"ImagePastItsLimit", "image", 2000, false},
+                                         SlowServer{"ImageWithinItsLimit", "image", 5000, true},
+                                         // Each request alone fits in the limit, the two together do not.
+                                         SlowServer{"CataloguePastItsLimit", "catalogue", 2500, false},
+                                         SlowServer{"CatalogueWithinItsLimit", "catalogue", 4000, true}),
+                         [](const testing::TestParamInfo<SlowServer>& row)
+                         { return std::string(row.param.name); });
 
 } // namespace
 } // namespace torvix

@@ -71,10 +71,13 @@ struct TestHttpServer::Impl
     }
 
     // Returns when the server stops, or after a deadline that keeps a failing test from hanging.
-    void waitUntilStopping()
+    void waitUntilStopping() { waitUntilStoppingFor(60000); }
+
+    // Whether the server began to stop within that time.
+    bool waitUntilStoppingFor(int ms)
     {
         std::unique_lock<std::mutex> guard(lock);
-        heldChanged.wait_for(guard, std::chrono::seconds(60), [this] { return stopping; });
+        return heldChanged.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
     bool provideHuge(httplib::DataSink& sink)
@@ -273,6 +276,29 @@ void TestHttpServer::serveStalled(const juce::String& path, Stall where, const j
                                 return false;
                             });
                     });
+}
+
+void TestHttpServer::serveTrickled(const juce::String& path, const juce::MemoryBlock& body, int headerDelayMs,
+                                   int byteIntervalMs)
+{
+    const Bytes bytes = std::make_shared<const juce::MemoryBlock>(body);
+    impl->setAnswer(
+        path,
+        [this, bytes, headerDelayMs, byteIntervalMs](httplib::Response& response)
+        {
+            if (impl->waitUntilStoppingFor(headerDelayMs))
+                return; // the server is stopping
+            response.set_content_provider(
+                bytes->getSize(), "application/octet-stream",
+                [this, bytes, byteIntervalMs](size_t offset, size_t length, httplib::DataSink& sink)
+                {
+                    if (byteIntervalMs == 0)
+                        return sink.write(dataOf(bytes, offset), length);
+                    if (offset > 0 && impl->waitUntilStoppingFor(byteIntervalMs))
+                        return false;
+                    return sink.write(dataOf(bytes, offset), 1);
+                });
+        });
 }
 
 void TestHttpServer::serveHuge(const juce::String& path, bool announceLength)

@@ -60,6 +60,11 @@ public:
     /** Stops sending at that point until the server stops (or a generous deadline passes). */
     void serveStalled(const juce::String& path, Stall where, const juce::MemoryBlock& body);
 
+    /** Answers 200 after headerDelayMs, announcing the body's length, then sends the body one byte each
+        byteIntervalMs (all at once when it is 0), as long as the server runs. */
+    void serveTrickled(const juce::String& path, const juce::MemoryBlock& body, int headerDelayMs,
+                       int byteIntervalMs);
+
     /** Answers 200 with a body that does not end before hugeBodyBytes, announcing that length or chunked
         without one, for as long as the client takes it. */
     void serveHuge(const juce::String& path, bool announceLength);
