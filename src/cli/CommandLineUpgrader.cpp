@@ -2,6 +2,7 @@
 
 #include "cli/FirmwareSource.h"
 #include "core/ProductModels.h"
+#include "core/ServerUrlHelpers.h"
 #include "core/TextHelpers.h"
 #include "core/Utf8Helpers.h"
 #include "core/VersionHelpers.h"
@@ -39,7 +40,7 @@ int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
 
     report["command"] = options.command;
     ExitCode code = ExitCode::failure;
-    if (!argumentsAreText())
+    if (!argumentsAreText() || !serverIsUsable())
         code = failure;
     else if (options.command == "list")
         code = list();
@@ -66,6 +67,19 @@ bool CommandLineUpgrader::argumentsAreText()
     for (const auto* value : {&options.port, &options.version, &options.server})
         if (!isText(*value))
             return refuse(ExitCode::usage, "An argument is not valid UTF-8 text");
+    return true;
+}
+
+// Checked before any connection: an address without a scheme, a base without its closing "/" or plain
+// http to another machine would each fetch something other than what was meant.
+bool CommandLineUpgrader::serverIsUsable()
+{
+    const auto verdict = ServerUrlHelpers::checkBaseUrl(juce::String(options.server));
+    using Kind = ServerUrlHelpers::Verdict::Kind;
+    if (verdict.kind == Kind::refused)
+        return refuse(ExitCode::usage, "--server " + inQuotes(options.server) + ": " + verdict.reason);
+    if (verdict.kind == Kind::plainLoopback && juce::String(options.server) != context.defaultServerBaseUrl)
+        context.err << context.programName << ": warning: " << verdict.reason << std::endl;
     return true;
 }
 

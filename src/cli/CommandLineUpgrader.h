@@ -26,6 +26,7 @@ private:
     ExitCode upgrade(bool recover);
 
     bool argumentsAreText();
+    bool serverIsUsable();
     bool resolveModel(const PortSurvey& survey, int& productId);
     bool resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port);
     bool noOtherInUpgradeMode();

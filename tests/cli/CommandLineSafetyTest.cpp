@@ -161,6 +161,35 @@ TEST_F(CommandLine, LatestIsTheHighestVersionWhereverTheServerListsIt)
     EXPECT_TRUE(flashHolds(controller, newest));
 }
 
+// A server address that would fetch something other than what was meant is refused before any
+// connection; plain http to this machine is used, with a warning.
+TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
+{
+    test::TestHttpServer local;
+    local.serveText("/firmware.xml", 200,
+                    R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin"/></firmwares>)");
+    const auto base = local.baseUrl();
+    const auto hostAndPort = base.fromFirstOccurrenceOf("http://", false, false);
+    const std::string refused[] = {
+        hostAndPort.toStdString(),                 // no scheme
+        base.dropLastCharacters(1).toStdString(),  // no closing "/"
+        "http://firmware.torvix.example/trellan/", // plain http elsewhere
+        "ftp://firmware.torvix.example/trellan/",
+        "https://user:secret@firmware.torvix.example/",
+    };
+    for (const auto& url : refused)
+    {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(run({"--json", "--server", url, "versions", "--model", "171"}), 2);
+        EXPECT_NE(err.str().find("--server"), std::string::npos) << err.str();
+        EXPECT_EQ(static_cast<int>(json()["exitCode"]), 2);
+    }
+    EXPECT_TRUE(local.requests().empty());
+
+    ASSERT_EQ(run({"--server", base.toStdString(), "versions", "--model", "171"}), 0) << err.str();
+    EXPECT_NE(err.str().find("warning"), std::string::npos) << err.str();
+}
+
 // Every control character and bidi override a port name or a catalogue can hold: none reaches the
 // terminal, and the JSON keeps the exact text, valid for a strict parser.
 TEST_F(CommandLine, OutsideTextNeitherSteersTheTerminalNorBreaksTheJson)
