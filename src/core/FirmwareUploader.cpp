@@ -47,7 +47,9 @@ juce::Result FirmwareUploader::upload(const juce::uint8* image, size_t imageSize
     {
         if (!writeBlock(image, imageSize, offset, waitCount))
             return failWith("Could not write new firmware");
-        listener.uploadProgressed(static_cast<double>(offset + BootloaderHelpers::blockSize), total);
+        // The last block counts only the bytes that remain, so the units never pass the total.
+        listener.uploadProgressed(
+            static_cast<double>(juce::jmin(offset + BootloaderHelpers::blockSize, imageSize)), total);
     }
 
     listener.uploadPhaseChanged("Resetting...");
@@ -63,6 +65,7 @@ juce::Result FirmwareUploader::upload(const juce::uint8* image, size_t imageSize
     if (!replies.reset)
         return failWith("Could not reset the device");
 
+    listener.uploadProgressed(total, total);
     replies.clear();
     return juce::Result::ok();
 }

@@ -46,6 +46,7 @@ protected:
         context.defaultServerBaseUrl = server.getBaseUrl();
         context.timings = UpgradeTimings{}.scaledDown(10);
         context.upgradePortWaitMs = 1500;
+        context.outputIsTerminal = terminal;
         return CommandLineUpgrader(context).run(arguments);
     }
 
@@ -80,6 +81,7 @@ protected:
     SampleFirmware firmware;
     FirmwareServer server{firmware};
     std::atomic<bool> interrupted{false};
+    bool terminal = false; // whether standard error counts as a terminal
     std::ostringstream out, err;
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile("cli_" + juce::Uuid().toString());

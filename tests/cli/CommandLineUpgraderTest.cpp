@@ -84,6 +84,23 @@ TEST_F(CommandLine, UpgradeWritesTheChosenImageAndTheControllerComesBack)
     }
 }
 
+// An image that is no whole number of blocks still ends at 100%, as lines and as a bar.
+TEST_F(CommandLine, ProgressEndsAtAHundredPercent)
+{
+    const auto file =
+        writeFile("Trellan-X Olvex V2 1.0.bin", test::makeImage(38217)).getFullPathName().toStdString();
+    for (const bool onATerminal : {false, true})
+    {
+        SCOPED_TRACE(onATerminal);
+        controllers.clear();
+        plug(171);
+        terminal = onATerminal;
+        ASSERT_EQ(run({"upgrade", "--file", file, "--yes"}), 0) << err.str();
+        const auto expected = onATerminal ? "] 100% Resetting..." : "Resetting...\n  100%\n";
+        EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
+    }
+}
+
 TEST_F(CommandLine, RecoverBringsBackAControllerStuckInUpgradeMode)
 {
     auto& controller = plug(158, controllerSettings(true));

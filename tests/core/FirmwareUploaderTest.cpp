@@ -94,7 +94,8 @@ TEST_F(Uploader, WritesTheImageAndTellsEachPhaseAndStepOfProgress)
 
     EXPECT_EQ(recorder.phases,
               (std::vector<juce::String>{"Connecting...", "Erasing...", "Installing...", "Resetting..."}));
-    EXPECT_EQ(recorder.units, (std::vector<double>{0, 1, 2, 512, 1024}));
+    // The last block counts the 488 bytes that remain; the reset's reply completes the total.
+    EXPECT_EQ(recorder.units, (std::vector<double>{0, 1, 2, 512, 1000, 1003}));
     EXPECT_EQ(recorder.total, 1003);
 }
 

@@ -462,6 +462,33 @@ TEST_F(Upload, ProgressRunsFromEightyPercentByImageBytes)
         EXPECT_NEAR(samples[i].progress, expected[i].first, 1e-12);
         EXPECT_EQ(samples[i].label, expected[i].second);
     }
+    // The reset's reply completes the bar, after the last slice the watcher saw.
+    EXPECT_EQ(WizardTestAccess::progress(*wizard), 1.0);
+}
+
+// Whatever the image's size, the bar stays within its range (a value past 1.0 turns it into the striped
+// busy pattern) and ends full once the controller has taken the whole image.
+TEST_F(Upload, TheBarNeverLeavesItsRangeAndEndsFull)
+{
+    for (const size_t size : {size_t{512}, size_t{38217}, size_t{63487}})
+    {
+        SCOPED_TRACE(size);
+        auto& h = prepare(size);
+        std::vector<UploadWatcher::Sample> samples;
+        {
+            UploadWatcher watcher(*wizard);
+            const auto result = h.upgradeFirmware();
+            ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+            samples = watcher.samples;
+        }
+        ASSERT_FALSE(samples.empty());
+        for (const auto& sample : samples)
+        {
+            EXPECT_GE(sample.progress, 0.8);
+            EXPECT_LE(sample.progress, 1.0);
+        }
+        EXPECT_EQ(WizardTestAccess::progress(*wizard), 1.0);
+    }
 }
 
 } // namespace
