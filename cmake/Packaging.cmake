@@ -9,16 +9,21 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS TrellanUpgrader trellan-upgrade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
 
-# The command line's manual page, made from its own --help and --version.
+# The command line's manual page, made from its own --help and --version, with a section for each command
+# taken from that command's help, its exit status and examples.
 find_program(HELP2MAN_PROGRAM help2man REQUIRED)
 set(TORVIX_CLI_MAN_PAGE "${PROJECT_BINARY_DIR}/trellan-upgrade.1.gz")
+set(TORVIX_CLI_MAN_INCLUDE "${PROJECT_BINARY_DIR}/trellan-upgrade.h2m")
 add_custom_command(
   OUTPUT "${TORVIX_CLI_MAN_PAGE}"
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/make-man-include.sh $<TARGET_FILE:trellan-upgrade>
+          ${PROJECT_SOURCE_DIR}/packaging/trellan-upgrade.h2m "${TORVIX_CLI_MAN_INCLUDE}"
   COMMAND ${HELP2MAN_PROGRAM} --no-info --no-discard-stderr
           --name "write new firmware into Trellan Olvex USB-MIDI controllers"
+          --include "${TORVIX_CLI_MAN_INCLUDE}"
           --output "${PROJECT_BINARY_DIR}/trellan-upgrade.1" $<TARGET_FILE:trellan-upgrade>
   COMMAND gzip -9nf "${PROJECT_BINARY_DIR}/trellan-upgrade.1"
-  DEPENDS trellan-upgrade
+  DEPENDS trellan-upgrade scripts/make-man-include.sh packaging/trellan-upgrade.h2m
   COMMENT "Making the manual page of trellan-upgrade")
 add_custom_target(trellan-upgrade-man ALL DEPENDS "${TORVIX_CLI_MAN_PAGE}")
 install(FILES "${TORVIX_CLI_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT application)

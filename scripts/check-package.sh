@@ -181,4 +181,15 @@ env -u DISPLAY timeout 20 "$cli" list >"$scratch/list.txt" 2>"$scratch/list-erro
 [ ! -s "$scratch/list-errors.txt" ] ||
     fail "trellan-upgrade list wrote errors: $(head -n 3 "$scratch/list-errors.txt")"
 
+# Every option of every command, as the installed program's own help names it, is in its manual page.
+zcat "$root/usr/share/man/man1/trellan-upgrade.1.gz" | sed -e 's/\\-/-/g' -e 's/\\f[BRI]//g' >"$scratch/man.txt"
+for command in list versions upgrade recover; do
+    for option in $(env -u DISPLAY "$cli" "$command" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+        grep -q -- "$option" "$scratch/man.txt" ||
+            fail "the manual page of trellan-upgrade does not name $option of its $command command"
+    done
+    grep -q "^\.SS \"$command\"" "$scratch/man.txt" ||
+        fail "the manual page of trellan-upgrade has no section for its $command command"
+done
+
 echo "check-package: $(basename "$deb") installs and starts"
