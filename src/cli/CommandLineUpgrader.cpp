@@ -119,10 +119,10 @@ ExitCode CommandLineUpgrader::versions()
 
     report["model"] = productId;
     const FirmwareSource source(context, juce::String(options.server));
-    const auto catalogue = source.fetchCatalogue(productId);
+    juce::String problem;
+    const auto catalogue = source.fetchCatalogue(productId, &problem);
     if (catalogue.getNumChildren() == 0)
-        return fail(ExitCode::firmwareUnavailable, "The firmware server at " + inQuotes(options.server) +
-                                                       " offers nothing for the " + modelText(productId));
+        return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, problem));
 
     // The server's order, whatever it is; the newest is marked rather than assumed to come first.
     const auto newest = VersionHelpers::newestIndex(catalogue);

@@ -35,9 +35,17 @@ FirmwareServerClient FirmwareSource::makeClient() const
             }};
 }
 
-juce::ValueTree FirmwareSource::fetchCatalogue(int productId) const
+juce::ValueTree FirmwareSource::fetchCatalogue(int productId, juce::String* problem) const
 {
-    return makeClient().fetchCatalogue(productId);
+    return makeClient().fetchCatalogue(productId, problem);
+}
+
+juce::String FirmwareSource::nothingOffered(int productId, const juce::String& problem) const
+{
+    const auto server = "The firmware server at \"" + TextHelpers::forDisplay(serverBaseUrl) + "\"";
+    return problem.isNotEmpty()
+               ? server + " " + problem
+               : server + " offers nothing for the " + ProductHelpers::displayNameFor(productId);
 }
 
 juce::String FirmwareSource::obtain(const Choice& choice, int productId, Image& image) const
@@ -57,10 +65,10 @@ juce::String FirmwareSource::obtain(const Choice& choice, int productId, Image& 
 
 juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Image& image) const
 {
-    const auto catalogue = fetchCatalogue(productId);
+    juce::String problem;
+    const auto catalogue = fetchCatalogue(productId, &problem);
     if (catalogue.getNumChildren() == 0)
-        return "The firmware server offers nothing for the " + ProductHelpers::displayNameFor(productId) +
-               " (or could not be reached at " + serverBaseUrl + ")";
+        return nothingOffered(productId, problem);
 
     // The newest by its number, wherever the server lists it.
     auto entry = choice.latest ? catalogue.getChild(VersionHelpers::newestIndex(catalogue))

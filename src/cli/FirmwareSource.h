@@ -34,12 +34,17 @@ public:
     FirmwareSource(const CliContext& context, juce::String serverBaseUrl);
 
     /** The product's catalogue entries in the server's order; empty when the server has none or could not
-        be read. */
-    juce::ValueTree fetchCatalogue(int productId) const;
+        be read, problem (when given) then telling a server that could not be reached or failed from one
+        that has nothing for the product. */
+    juce::ValueTree fetchCatalogue(int productId, juce::String* problem = nullptr) const;
 
     /** Fetches or reads the chosen image for the product into image; the message of the check that
         failed, or an empty string. */
     juce::String obtain(const Choice& choice, int productId, Image& image) const;
+
+    /** What to say when the catalogue had nothing for the product: the problem fetchCatalogue gave, or
+        that the server offers nothing. */
+    juce::String nothingOffered(int productId, const juce::String& problem) const;
 
 private:
     FirmwareServerClient makeClient() const;

@@ -18,8 +18,14 @@ FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareSe
 {
 }
 
-juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId) const
+juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId, juce::String* problem) const
 {
+    const auto tell = [problem](const HttpHelpers::Response& response)
+    {
+        if (problem != nullptr)
+            *problem = !response.complete ? "could not be reached: " + response.error
+                                          : "answered with HTTP status " + juce::String(response.status);
+    };
     // Each way out below gives the empty catalogue; the caller then offers a local file, so no message
     // is composed here.
     const juce::ValueTree empty("firmwares");
@@ -46,17 +52,27 @@ juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId) const
     probe.stallTimeoutMs = limits.probeConnectTimeoutMs;
     probe.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
     probe.stopAtBody = true;
-    if (!HttpHelpers::get(catalogueUrl, probe, wait).succeeded())
+    if (const auto answer = HttpHelpers::get(catalogueUrl, probe, wait); !answer.succeeded())
+    {
+        tell(answer);
         return empty;
+    }
 
     HttpHelpers::Limits document;
     document.totalTimeoutMs = timeLeftMs();
     if (document.totalTimeoutMs <= 0) // zero would mean no limit at all
+    {
+        if (problem != nullptr)
+            *problem = "could not be reached: it took longer than the catalogue's time limit";
         return empty;
+    }
     document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
     const auto response = HttpHelpers::get(catalogueUrl, document, wait);
     if (!response.succeeded())
+    {
+        tell(response);
         return empty;
+    }
 
     return CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(),
                                                     productId);

@@ -22,8 +22,11 @@ public:
 
     /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
         product is not one of ours, or the server is down, answers with an error, sends a document
-        that is broken or too large, or takes longer than the catalogue's limit for both requests. */
-    juce::ValueTree fetchCatalogue(int productId) const;
+        that is broken or too large, or takes longer than the catalogue's limit for both requests.
+        problem, when given, tells a server that could not be reached or answered with an error ("could
+        not be reached: ...", "answered with HTTP status 404") from one that offers nothing, for which
+        it stays empty. */
+    juce::ValueTree fetchCatalogue(int productId, juce::String* problem = nullptr) const;
 
     /** The address of an entry's image: its fw attribute below the base URL. */
     juce::URL imageUrlFor(const juce::ValueTree& entry) const;

@@ -207,7 +207,10 @@ Response perform(const juce::String& url, const Limits& limits, CURLM* multi,
     transfer.response.status = static_cast<int>(status);
     transfer.response.complete = wholeBodyArrived(curl.get(), transfer, result);
     if (!transfer.response.complete)
+    {
         transfer.response.body.reset();
+        transfer.response.error = result == CURLE_OK ? "the body was cut short" : curl_easy_strerror(result);
+    }
 
     return std::move(transfer.response);
 }
@@ -218,7 +221,11 @@ Response get(const juce::String& url, const Limits& limits, const std::function<
     initialiseCurlOnce();
     const MultiHandle multi(curl_multi_init(), curl_multi_cleanup);
     if (multi == nullptr || url.isEmpty() || !mayFetch(url.toRawUTF8()))
-        return {};
+    {
+        Response refused;
+        refused.error = "not an https address, nor plain http to this machine";
+        return refused;
+    }
 
     Response response;
     std::atomic<bool> ended{false}, abandoned{false};

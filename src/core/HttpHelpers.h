@@ -25,6 +25,7 @@ struct Response
     bool complete = false;
     int status = 0;
     juce::MemoryBlock body;
+    juce::String error; // why the transfer did not end well, in libcurl's words; empty when it did
 
     bool succeeded() const { return complete && status >= 200 && status <= 299; }
 };

@@ -250,6 +250,33 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
     }
 }
 
+// A server that could not be reached, or failed, is told apart from one that has nothing for the model.
+TEST_F(CommandLine, VersionsSaysWhyTheServerOffersNothing)
+{
+    test::TestHttpServer down, failing, otherModels;
+    const auto downUrl = down.baseUrl().toStdString();
+    down.stop();
+    failing.serveText("/firmware.xml", 500, "no");
+    otherModels.serveText("/firmware.xml", 200,
+                          R"(<firmwares><fw pid="157" name="M" version="1" fw="m.bin"/></firmwares>)");
+    struct Row
+    {
+        std::string server;
+        const char* message;
+    };
+    const Row rows[] = {
+        {downUrl, "could not be reached: Couldn't connect to server"},
+        {failing.baseUrl().toStdString(), "answered with HTTP status 500"},
+        {otherModels.baseUrl().toStdString(), "offers nothing for the Trellan-X Olvex 2.0"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.server);
+        EXPECT_EQ(run({"--server", row.server, "versions", "--model", "171"}), 4);
+        EXPECT_NE(err.str().find(row.message), std::string::npos) << err.str();
+    }
+}
+
 // A mistake on the command line is a JSON document too when JSON was asked for; a quiet prompt still says
 // what it is about.
 TEST_F(CommandLine, UsageErrorsAndQuietPromptsSayWhatHappened)

@@ -55,7 +55,9 @@ TEST(FirmwareServerTls, AServerTheSystemDoesNotTrustIsRefused)
                                                   juce::Thread::sleep(ms);
                                                   return true;
                                               });
-    EXPECT_EQ(firmwareServer.fetchCatalogue(171).getNumChildren(), 0);
+    juce::String problem;
+    EXPECT_EQ(firmwareServer.fetchCatalogue(171, &problem).getNumChildren(), 0);
+    EXPECT_TRUE(problem.startsWith("could not be reached: ")) << problem;
 
     const juce::TemporaryFile target;
     EXPECT_FALSE(firmwareServer.download(juce::URL(server.baseUrl() + "image.bin"), target.getFile()));
