@@ -27,7 +27,13 @@ endfunction()
 
 torvix_add_juce_library(torvix_juce_core
   juce_core juce_events juce_data_structures juce_audio_basics juce_audio_devices juce_cryptography)
-target_link_libraries(torvix_juce_core PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+if(WIN32)
+  # Debian's JUCE has no bundled zlib: MinGW's static one takes its place.
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(torvix_juce_core PUBLIC ZLIB::ZLIB)
+else()
+  target_link_libraries(torvix_juce_core PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+endif()
 target_compile_definitions(torvix_juce_core
   PUBLIC
     JUCE_WEB_BROWSER=0
@@ -39,4 +45,13 @@ target_compile_definitions(torvix_juce_core
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
 torvix_add_juce_library(torvix_juce_gui juce_graphics juce_gui_basics juce_gui_extra)
-target_link_libraries(torvix_juce_gui PUBLIC torvix_juce_core juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_link_libraries(torvix_juce_gui PUBLIC torvix_juce_core)
+if(WIN32)
+  # Nor bundled image libraries: those built from Debian's sources take their place.
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  target_link_libraries(torvix_juce_gui PUBLIC PNG::PNG JPEG::JPEG)
+  target_compile_definitions(torvix_juce_gui PUBLIC JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
+else()
+  target_link_libraries(torvix_juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

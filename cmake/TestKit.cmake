@@ -5,15 +5,23 @@
 # the engine rather than repeating it.
 
 find_package(Threads REQUIRED)
-find_package(PkgConfig REQUIRED)
-# cpp-httplib from Debian is a compiled library with no CMake package: pkg-config gives the library
-# and the options it was built with, which its header must see too.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(torvix_httplib INTERFACE)
+target_include_directories(torvix_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+if(WIN32)
+  # The single header of the source package, with Windows sockets and without TLS: there is no OpenSSL
+  # for MinGW, so the HTTPS test servers are Linux's.
+  target_link_libraries(torvix_httplib INTERFACE ws2_32)
+else()
+  # cpp-httplib from Debian is a compiled library with no CMake package: pkg-config gives the library
+  # and the options it was built with, which its header must see too.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  target_link_libraries(torvix_httplib INTERFACE PkgConfig::HTTPLIB)
+endif()
 
 torvix_add_layer(torvix_testkit testkit)
-target_include_directories(torvix_testkit SYSTEM PRIVATE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(torvix_testkit PUBLIC torvix_midi PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+target_link_libraries(torvix_testkit PUBLIC torvix_midi PRIVATE torvix_httplib Threads::Threads)
 
 # What each fuzzer feeds its input to, in a library of its own: the test suite replays the kept corpus
 # through the same functions.
