@@ -1,31 +1,13 @@
 #include "BuildSettings.h"
 #include "cli/CommandLineUpgrader.h"
+#include "cli/ConsoleHelpers.h"
 #include "cli/ProcessSignals.h"
 #include "cli/StandardInput.h"
 #include "midi/SystemMidiService.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
 #include <iostream>
-
-#if JUCE_WINDOWS
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace
-{
-bool isTerminal(FILE* stream)
-{
-#if JUCE_WINDOWS
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,9 +17,12 @@ int main(int argc, char** argv)
 
     torvix::SystemMidiService midiService;
     torvix::CliContext context{midiService, std::cout, std::cerr, std::cin, interrupted};
-    context.outputIsTerminal = isTerminal(stderr);
+    context.outputIsTerminal = torvix::ConsoleHelpers::isTerminal(stderr);
     context.defaultServerBaseUrl = torvix::BuildSettings::firmwareServerBaseUrl;
     context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
-    return torvix::CommandLineUpgrader(context).run({argv + 1, argv + argc});
+    torvix::ConsoleHelpers::useUtf8Output();
+    const auto status = torvix::CommandLineUpgrader(context).run({argv + 1, argv + argc});
+    torvix::ConsoleHelpers::restoreOutput();
+    return status;
 }

@@ -2,7 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+#else
 #include <csignal>
+#endif
 
 namespace torvix
 {
@@ -12,17 +16,33 @@ namespace
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
+#if JUCE_WINDOWS
+// Runs on a thread the system starts for each console event.
+BOOL WINAPI noteConsoleEvent(DWORD event)
+{
+    interrupted = true;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        return TRUE;
+
+    // A closed console window, a log-off or a shutdown ends the process as soon as this returns: wait
+    // instead, so that the program stops where it is safe and exits, which ends this thread too, within
+    // the seconds Windows grants.
+    Sleep(INFINITE);
+    return TRUE;
+}
+#else
 extern "C" void noteSignal(int)
 {
     interrupted = true;
 }
+#endif
 } // namespace
 
 const std::atomic<bool>& ProcessSignals::install()
 {
 #if JUCE_WINDOWS
-    std::signal(SIGINT, noteSignal);
-    std::signal(SIGTERM, noteSignal);
+    // Ctrl-C and Ctrl-Break stand for SIGINT, closing the console window for SIGHUP.
+    SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 #else
     // No SA_RESTART: a wait in poll() returns at the signal, and the flag is looked at then.
     struct sigaction action

@@ -6,8 +6,9 @@ namespace torvix
 {
 
 /** How a command-line program meets the signals that would otherwise end it: Ctrl-C, a polite kill and a
-    closed terminal only set a flag, which the program reads where it can stop safely; a closed pipe on
-    standard output or error does nothing, so a failed write never cuts an upload short. */
+    closed terminal (on Windows Ctrl-C, Ctrl-Break and a closed console window) only set a flag, which
+    the program reads where it can stop safely; a closed pipe on standard output or error does nothing,
+    so a failed write never cuts an upload short. */
 class ProcessSignals
 {
 public:

@@ -1,9 +1,11 @@
 #include "testkit/LoopbackHttpServer.h"
 
-#include <pthread.h>
-
 #include <chrono>
+
+#if !JUCE_WINDOWS
 #include <csignal>
+#include <pthread.h>
+#endif
 
 namespace torvix
 {
@@ -18,12 +20,15 @@ LoopbackHttpServer::LoopbackHttpServer(httplib::Server& serverToRun, const juce:
     thread = std::thread(
         [this]
         {
+#if !JUCE_WINDOWS
             // A client that hangs up while an answer is being written must not end the process; the
-            // server's worker threads, started from here, inherit the mask.
+            // server's worker threads, started from here, inherit the mask. Windows sockets report an
+            // error instead.
             sigset_t pipe;
             sigemptyset(&pipe);
             sigaddset(&pipe, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+#endif
 
             server.listen_after_bind();
             listenEnded = true;

@@ -19,8 +19,14 @@ void keepLoopbackAwayFromProxies()
     for (const auto* variable : {"no_proxy", "NO_PROXY"})
     {
         const juce::String current(std::getenv(variable));
-        if (!current.contains("127.0.0.1"))
-            setenv(variable, (current.isEmpty() ? "127.0.0.1" : current + ",127.0.0.1").toRawUTF8(), 1);
+        if (current.contains("127.0.0.1"))
+            continue;
+        const auto value = current.isEmpty() ? juce::String("127.0.0.1") : current + ",127.0.0.1";
+#if JUCE_WINDOWS
+        _putenv_s(variable, value.toRawUTF8());
+#else
+        setenv(variable, value.toRawUTF8(), 1);
+#endif
     }
 }
 } // namespace

@@ -7,19 +7,28 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <string>
+
+#if !JUCE_WINDOWS
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
+#endif
 
 namespace torvix
 {
 namespace
 {
+#if JUCE_WINDOWS
+TEST(CommandLineProgram, SignalsClosedPipesAndEndlessInput)
+{
+    // Windows has console events in place of signals, and no /dev/zero or bash to feed the program.
+    GTEST_SKIP() << "POSIX signals, pipes and process spawning are tested on Linux";
+}
+#else
 
 /** The program with its standard input a pipe that stays open, as a terminal with no answer typed yet,
     and its output and errors joined in a second pipe. */
@@ -186,6 +195,7 @@ TEST(CommandLineProgram, EndlessInputAtThePromptIsNo)
     EXPECT_EQ(run.exitStatus, 6) << run.output;
     EXPECT_TRUE(run.output.contains("Not confirmed: nothing was sent to the controller")) << run.output;
 }
+#endif
 
 } // namespace
 } // namespace torvix

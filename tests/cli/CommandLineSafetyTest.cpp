@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
 #include <thread>
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 namespace torvix
 {
@@ -105,8 +108,10 @@ TEST_F(CommandLine, OnlyAShortYesConfirms)
 TEST_F(CommandLine, OnlyAnExistingRegularFileWithATextNameIsRead)
 {
     folder.createDirectory();
+#if !JUCE_WINDOWS
     const auto fifo = folder.getChildFile("Trellan-X Olvex V2 1.0.bin").getFullPathName();
     ASSERT_EQ(mkfifo(fifo.toRawUTF8(), 0600), 0);
+#endif
     folder.getChildFile("Trellan-X Olvex V2 2.0.bin").createDirectory();
     writeFile("tr..x", sample(171, "1.11").image);
 
@@ -116,7 +121,9 @@ TEST_F(CommandLine, OnlyAnExistingRegularFileWithATextNameIsRead)
         const char* message;
     };
     const Row rows[] = {
+#if !JUCE_WINDOWS // Windows has no named pipe in the file system.
         {fifo.toStdString(), "is not a regular file"},
+#endif
         {folder.getChildFile("Trellan-X Olvex V2 2.0.bin").getFullPathName().toStdString(),
          "is not a regular file"},
         {folder.getChildFile("Trellan-X Olvex V2 3.0.bin").getFullPathName().toStdString(), "does not exist"},
@@ -197,7 +204,8 @@ TEST_F(CommandLine, OutsideTextNeitherSteersTheTerminalNorBreaksTheJson)
     std::vector<juce::String> names;
     for (juce::juce_wchar c = 1; c < 0x20; ++c)
         names.push_back("port " + juce::String::charToString(c) + " end");
-    for (const juce::juce_wchar c : {0x7f, 0x85, 0x9b, 0x202e, 0x2066})
+    const juce::juce_wchar others[] = {0x7f, 0x85, 0x9b, 0x202e, 0x2066};
+    for (const auto c : others)
         names.push_back("port " + juce::String::charToString(c) + " end");
     std::vector<std::shared_ptr<VirtualMidiBus::Device>> devices;
     for (const auto& name : names)

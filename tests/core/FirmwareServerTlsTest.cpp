@@ -12,6 +12,13 @@ namespace torvix
 {
 namespace
 {
+#if JUCE_WINDOWS
+TEST(FirmwareServerTls, AServerTheSystemDoesNotTrustIsRefused)
+{
+    // The test servers have no TLS without OpenSSL, and Wine's Schannel checks no certificate chain.
+    GTEST_SKIP() << "the refusal of an untrusted certificate is tested on Linux";
+}
+#else
 /** A throwaway self-signed certificate for 127.0.0.1, made with the openssl tool. */
 struct SelfSignedCertificate
 {
@@ -66,6 +73,7 @@ TEST(FirmwareServerTls, AServerTheSystemDoesNotTrustIsRefused)
     // Refused during the handshake: no request got through.
     EXPECT_EQ(server.requests().size(), requestsBefore);
 }
+#endif
 
 } // namespace
 } // namespace torvix

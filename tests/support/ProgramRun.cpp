@@ -1,7 +1,13 @@
 #include "support/ProgramRun.h"
 
 #include <cstdio>
+
+#if JUCE_WINDOWS
+#define popen _popen
+#define pclose _pclose
+#else
 #include <sys/wait.h>
+#endif
 
 namespace torvix::test
 {
@@ -18,8 +24,13 @@ ProgramRun runCommand(const juce::String& commandLine)
         run.output += juce::String::fromUTF8(buffer, static_cast<int>(read));
 
     const auto status = pclose(pipe);
+#if JUCE_WINDOWS
+    // The command interpreter's exit status as it is.
+    run.exitStatus = status;
+#else
     if (WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
+#endif
     return run;
 }
 

@@ -114,6 +114,12 @@ struct TestHttpServer::Impl
     }
 };
 
+TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>(std::make_unique<httplib::Server>()))
+{
+    start("http");
+}
+
+#if !JUCE_WINDOWS
 namespace
 {
 std::unique_ptr<httplib::Server> makeTlsServer(const juce::File& certificate, const juce::File& privateKey)
@@ -123,16 +129,12 @@ std::unique_ptr<httplib::Server> makeTlsServer(const juce::File& certificate, co
 }
 } // namespace
 
-TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>(std::make_unique<httplib::Server>()))
-{
-    start("http");
-}
-
 TestHttpServer::TestHttpServer(const juce::File& certificate, const juce::File& privateKey)
     : impl(std::make_unique<Impl>(makeTlsServer(certificate, privateKey)))
 {
     start("https");
 }
+#endif
 
 void TestHttpServer::start(const juce::String& scheme)
 {

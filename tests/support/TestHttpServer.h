@@ -25,8 +25,10 @@ public:
     /** Starts listening at once. */
     TestHttpServer();
 
+#if !JUCE_WINDOWS // No OpenSSL for MinGW: the test servers speak HTTPS on Linux only.
     /** Speaks HTTPS with this certificate and key (PEM files) instead. */
     TestHttpServer(const juce::File& certificate, const juce::File& privateKey);
+#endif
 
     ~TestHttpServer();
 
