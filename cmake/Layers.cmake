@@ -34,6 +34,8 @@ target_link_libraries(torvix_app PUBLIC torvix_wizard)
 
 add_executable(TrellanUpgrader apps/upgrader/Main.cpp)
 target_link_libraries(TrellanUpgrader PRIVATE torvix_app juce::juce_recommended_warning_flags)
+# A window program on Windows: it opens no console window of its own.
+set_target_properties(TrellanUpgrader PROPERTIES WIN32_EXECUTABLE ON)
 
 # The command-line upgrader, on the engine alone: it needs no display and loads no window library.
 # Its JSON output is written by nlohmann-json, which escapes every control character as JSON requires.

@@ -7,6 +7,7 @@ target_link_libraries(torvix_simulator PUBLIC torvix_app torvix_testkit PRIVATE 
 
 add_executable(TrellanSimulator apps/simulator/Main.cpp)
 target_link_libraries(TrellanSimulator PRIVATE torvix_simulator juce::juce_recommended_warning_flags)
+set_target_properties(TrellanSimulator PROPERTIES WIN32_EXECUTABLE ON)
 
 # trellan-upgrade against the same emulated controller and firmware server, for trying the command
 # line without hardware. Like trellan-upgrade it links no window library, so that what it measures is

@@ -172,8 +172,8 @@ void FirmwareUpgradeComponent::paint(juce::Graphics&) {}
 bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto letter =
-        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode()));
+    const auto letter = static_cast<int>(
+        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(key.getKeyCode())));
     if (letter != settings.testModeKey)
         return false;
 

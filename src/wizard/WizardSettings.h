@@ -16,8 +16,8 @@ struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
     juce::String webSiteAddress{BuildSettings::webSiteAddress};
-    int testModeKey =
-        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey));
+    int testModeKey = static_cast<int>(
+        juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey)));
     FirmwareServerLimits serverLimits;
     UpgradeTimings timings;
 };
