@@ -25,18 +25,22 @@ done
 
 export WINEPREFIX=$build_dir/wine-prefix
 export WINEDEBUG=-all
-# Neither the .NET nor the browser runtime is needed, and Wine would offer to install both; Wine lists
-# no MIDI device here anyway, and its ALSA driver only fills the log without a sound card.
-export WINEDLLOVERRIDES="mscoree,mshtml=,winealsa.drv="
+# Neither the .NET nor the browser runtime is needed, and Wine would offer to install both.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# One server for every program of the run, the prefix's creation included.
+mkdir -p "$WINEPREFIX"
+"$wineserver" --persistent
+trap '"$wineserver" --kill || true' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     started=$SECONDS
     "$wine" wineboot --init >/dev/null 2>&1
+    # No sound driver: Wine lists no MIDI device here anyway, and without a sound card its ALSA driver
+    # only fills the log.
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null
     echo "Created the Wine prefix in $((SECONDS - started)) s"
 fi
-"$wineserver" --persistent
-trap '"$wineserver" --kill || true' EXIT
 
 status=0
 
