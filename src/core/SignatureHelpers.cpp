@@ -85,7 +85,9 @@ juce::String PublicKey::keyIdText() const
     for (auto byte = keyId.rbegin(); byte != keyId.rend();
          ++byte) // minisign shows it as a little-endian number
         text << juce::String::toHexString(*byte).paddedLeft('0', 2).toUpperCase();
-    return text;
+    // Without leading zeros, as the tool prints it.
+    const auto digits = text.trimCharactersAtStart("0");
+    return digits.isEmpty() ? juce::String("0") : digits;
 }
 
 std::optional<PublicKey> parsePublicKey(const juce::String& text)

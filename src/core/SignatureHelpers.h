@@ -14,7 +14,7 @@ struct PublicKey
     std::array<juce::uint8, 8> keyId{};
     std::array<juce::uint8, 32> key{};
 
-    /** The key id as minisign prints it: 16 upper-case hexadecimal digits. */
+    /** The key id as minisign prints it: the little-endian number in upper-case hexadecimal digits. */
     juce::String keyIdText() const;
 };
 
