@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     torvix::CliContext context{midiService, std::cout, std::cerr, std::cin, interrupted};
     context.outputIsTerminal = isTerminal(stderr);
     context.defaultServerBaseUrl = torvix::BuildSettings::firmwareServerBaseUrl;
+    context.defaultPublicKey = torvix::BuildSettings::firmwarePublicKey;
     context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
     return torvix::CommandLineUpgrader(context).run({argv + 1, argv + argc});

@@ -4,6 +4,7 @@
 #include "core/FirmwareUploader.h"
 #include "core/HttpHelpers.h"
 #include "core/ProductModels.h"
+#include "core/SignatureHelpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -12,30 +13,47 @@
 namespace torvix
 {
 
+namespace
+{
+juce::String whyNot(const HttpHelpers::Response& response)
+{
+    return !response.complete ? response.error : "HTTP status " + juce::String(response.status);
+}
+
+bool namesAChecksum(const juce::ValueTree& entry)
+{
+    const auto sha256 = entry["sha256"].toString();
+    return sha256.length() == 64 && sha256.containsOnly("0123456789abcdefABCDEF");
+}
+} // namespace
+
 FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
-                                           std::function<bool(int)> waitOneSliceToUse)
-    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse))
+                                           std::function<bool(int)> waitOneSliceToUse,
+                                           juce::String publicKeyToUse)
+    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse)),
+      publicKey(std::move(publicKeyToUse))
 {
 }
 
 juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId, juce::String* problem) const
 {
-    const auto tell = [problem](const HttpHelpers::Response& response)
-    {
-        if (problem != nullptr)
-            *problem = !response.complete ? "could not be reached: " + response.error
-                                          : "answered with HTTP status " + juce::String(response.status);
-    };
-    // Each way out below gives the empty catalogue; the caller then offers a local file, so no message
-    // is composed here.
-    const juce::ValueTree empty("firmwares");
+    auto catalogue = fetchCheckedCatalogue(productId);
+    if (problem != nullptr)
+        *problem = catalogue.problem;
+    return catalogue.entries;
+}
+
+FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int productId) const
+{
+    // Each way out below gives no entries; the caller then offers a local file.
+    Catalogue catalogue;
     if (productId < 0 || productId == ProductHelpers::noProduct)
-        return empty;
+        return catalogue;
 
     const auto catalogueUrl = baseUrl + "firmware.xml";
     const auto wait = [this] { return waitOneSlice(limits.waitSliceMs); };
 
-    // Both requests share one time limit: a server slow with each cannot make the user wait twice.
+    // Every request shares one time limit: a server slow with each cannot make the user wait twice.
     const auto started = std::chrono::steady_clock::now();
     const auto timeLeftMs = [this, started]
     {
@@ -54,28 +72,75 @@ juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId, juce::String
     probe.stopAtBody = true;
     if (const auto answer = HttpHelpers::get(catalogueUrl, probe, wait); !answer.succeeded())
     {
-        tell(answer);
-        return empty;
+        catalogue.problem =
+            answer.complete ? "answered with " + whyNot(answer) : "could not be reached: " + whyNot(answer);
+        return catalogue;
     }
 
     HttpHelpers::Limits document;
     document.totalTimeoutMs = timeLeftMs();
-    if (document.totalTimeoutMs <= 0) // zero would mean no limit at all
-    {
-        if (problem != nullptr)
-            *problem = "could not be reached: it took longer than the catalogue's time limit";
-        return empty;
-    }
     document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
-    const auto response = HttpHelpers::get(catalogueUrl, document, wait);
+    const auto response = document.totalTimeoutMs > 0 // zero would mean no limit at all
+                              ? HttpHelpers::get(catalogueUrl, document, wait)
+                              : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
     if (!response.succeeded())
     {
-        tell(response);
-        return empty;
+        catalogue.problem = response.complete ? "answered with " + whyNot(response)
+                                              : "could not be reached: " + whyNot(response);
+        return catalogue;
     }
 
-    return CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(),
-                                                    productId);
+    if (publicKey.isNotEmpty() && !checkSignature(response.body, timeLeftMs(), catalogue))
+        return catalogue;
+
+    catalogue.entries =
+        CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(), productId);
+    // The signature covers an image only through its checksum.
+    if (catalogue.signedBy.isNotEmpty())
+        for (int i = catalogue.entries.getNumChildren(); --i >= 0;)
+            if (!namesAChecksum(catalogue.entries.getChild(i)))
+                catalogue.entries.removeChild(i, nullptr);
+    return catalogue;
+}
+
+// The signature file beside the catalogue, fetched within the time that is left, over the exact bytes
+// fetched.
+bool FirmwareServerClient::checkSignature(const juce::MemoryBlock& document, int timeLeftMs,
+                                          Catalogue& catalogue) const
+{
+    catalogue.unverified = true;
+    const auto key = SignatureHelpers::parsePublicKey(publicKey);
+    if (!key.has_value())
+    {
+        catalogue.problem = "could not be verified: the key it is checked with is not a minisign public key";
+        return false;
+    }
+
+    HttpHelpers::Limits limitsOfTheSignature;
+    limitsOfTheSignature.totalTimeoutMs = timeLeftMs;
+    limitsOfTheSignature.maxBodyBytes = SignatureHelpers::maxSignatureFileBytes;
+    const auto signature =
+        timeLeftMs > 0 ? HttpHelpers::get(baseUrl + "firmware.xml.minisig", limitsOfTheSignature,
+                                          [this] { return waitOneSlice(limits.waitSliceMs); })
+                       : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
+    if (!signature.succeeded())
+    {
+        catalogue.problem =
+            "could not be verified: its signature could not be fetched (" + whyNot(signature) + ")";
+        return false;
+    }
+
+    const auto verdict = SignatureHelpers::verify(document.getData(), document.getSize(),
+                                                  signature.body.getData(), signature.body.getSize(), *key);
+    if (!verdict.valid)
+    {
+        catalogue.problem = "could not be verified: " + verdict.problem;
+        return false;
+    }
+
+    catalogue.unverified = false;
+    catalogue.signedBy = key->keyIdText();
+    return true;
 }
 
 juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const

@@ -16,9 +16,23 @@ class FirmwareServerClient
 {
 public:
     /** waitOneSlice is called with the slice length until a request has ended; it returns false to
-        abandon the request at once. */
+        abandon the request at once. With a public key (minisign's, as its base64 line or whole file) the
+        catalogue counts only with a valid signature by that key beside it. */
     FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits,
-                         std::function<bool(int)> waitOneSlice);
+                         std::function<bool(int)> waitOneSlice, juce::String publicKey = {});
+
+    /** A fetched catalogue and what became of it. */
+    struct Catalogue
+    {
+        juce::ValueTree entries{"firmwares"}; // the product's entries in the server's order
+        juce::String problem; // why there are none: "could not be reached: ...", "could not be verified: ..."
+        bool unverified = false; // a key was set and the signature did not hold: nothing of it counts
+        juce::String signedBy;   // the key id of the valid signature, when a key was set
+    };
+
+    /** The catalogue for the product, its signature checked when there is a key. In a signed catalogue an
+        entry without a sha256 is dropped, so that the signature covers every image. */
+    Catalogue fetchCheckedCatalogue(int productId) const;
 
     /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
         product is not one of ours, or the server is down, answers with an error, sends a document
@@ -45,9 +59,12 @@ public:
     static bool matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image);
 
 private:
+    bool checkSignature(const juce::MemoryBlock& document, int timeLeftMs, Catalogue& catalogue) const;
+
     const juce::String baseUrl;
     const FirmwareServerLimits limits;
     const std::function<bool(int)> waitOneSlice;
+    const juce::String publicKey;
 };
 
 } // namespace torvix
