@@ -108,8 +108,10 @@ void FirmwareUpgradeComponent::doConnect()
 
     if (DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
     {
-        recoveryProductId = ProductHelpers::noProduct;
-        SetTitle({});
+        // A model picked for the way back stays: the controller may just take longer to come back.
+        SetTitle(recoveryProductId != ProductHelpers::noProduct
+                     ? ProductHelpers::displayNameFor(recoveryProductId)
+                     : juce::String());
         showAlert(juce::MessageBoxIconType::WarningIcon, "No MIDI Device Found",
                   UpgradeHelpers::noMidiDeviceText);
         return;

@@ -157,9 +157,17 @@ TEST_F(RecoveryPath, AfterAFailedUploadTheWindowOffersTheWayBack)
     EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex 2.0");
     EXPECT_EQ(Access::currentStep(*wizard), -1);
 
-    // The controller, switched off and on, comes back in upgrade mode: taken at once as the model picked.
+    // Connect while the controller is away: the box says what to check, and the model picked stays.
     controller->setFaults({});
-    controller->switchOffAndOn();
+    controller->unplug();
+    bus.waitUntilIdle();
+    answerer.expect("No MIDI Device Found").press("OK");
+    clickStep(0);
+    EXPECT_EQ(Access::recoveryProductId(*wizard), 171);
+    EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex 2.0");
+
+    // Back, still in upgrade mode: taken at once as the model picked.
+    controller->plugBackIn();
     bus.waitUntilIdle();
     ASSERT_TRUE(controller->waitForDevice(upgradeDeviceName, 5000));
     chooseDevice(answerer, upgradeDeviceName);
