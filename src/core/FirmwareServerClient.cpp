@@ -19,12 +19,6 @@ juce::String whyNot(const HttpHelpers::Response& response)
 {
     return !response.complete ? response.error : "HTTP status " + juce::String(response.status);
 }
-
-bool namesAChecksum(const juce::ValueTree& entry)
-{
-    const auto sha256 = entry["sha256"].toString();
-    return sha256.length() == 64 && sha256.containsOnly("0123456789abcdefABCDEF");
-}
 } // namespace
 
 FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
@@ -90,57 +84,19 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
         return catalogue;
     }
 
-    if (publicKey.isNotEmpty() && !checkSignature(response.body, timeLeftMs(), catalogue))
-        return catalogue;
+    if (publicKey.isEmpty())
+        return SignedCatalogueHelpers::check(response.body, nullptr, {}, {}, productId);
 
-    catalogue.entries =
-        CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(), productId);
-    // The signature covers an image only through its checksum.
-    if (catalogue.signedBy.isNotEmpty())
-        for (int i = catalogue.entries.getNumChildren(); --i >= 0;)
-            if (!namesAChecksum(catalogue.entries.getChild(i)))
-                catalogue.entries.removeChild(i, nullptr);
-    return catalogue;
-}
-
-// The signature file beside the catalogue, fetched within the time that is left, over the exact bytes
-// fetched.
-bool FirmwareServerClient::checkSignature(const juce::MemoryBlock& document, int timeLeftMs,
-                                          Catalogue& catalogue) const
-{
-    catalogue.unverified = true;
-    const auto key = SignatureHelpers::parsePublicKey(publicKey);
-    if (!key.has_value())
-    {
-        catalogue.problem = "could not be verified: the key it is checked with is not a minisign public key";
-        return false;
-    }
-
-    HttpHelpers::Limits limitsOfTheSignature;
-    limitsOfTheSignature.totalTimeoutMs = timeLeftMs;
-    limitsOfTheSignature.maxBodyBytes = SignatureHelpers::maxSignatureFileBytes;
+    // The signature beside it, within the time that is left.
+    HttpHelpers::Limits ofTheSignature;
+    ofTheSignature.totalTimeoutMs = timeLeftMs();
+    ofTheSignature.maxBodyBytes = SignatureHelpers::maxSignatureFileBytes;
     const auto signature =
-        timeLeftMs > 0 ? HttpHelpers::get(baseUrl + "firmware.xml.minisig", limitsOfTheSignature,
-                                          [this] { return waitOneSlice(limits.waitSliceMs); })
-                       : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
-    if (!signature.succeeded())
-    {
-        catalogue.problem =
-            "could not be verified: its signature could not be fetched (" + whyNot(signature) + ")";
-        return false;
-    }
-
-    const auto verdict = SignatureHelpers::verify(document.getData(), document.getSize(),
-                                                  signature.body.getData(), signature.body.getSize(), *key);
-    if (!verdict.valid)
-    {
-        catalogue.problem = "could not be verified: " + verdict.problem;
-        return false;
-    }
-
-    catalogue.unverified = false;
-    catalogue.signedBy = key->keyIdText();
-    return true;
+        ofTheSignature.totalTimeoutMs > 0
+            ? HttpHelpers::get(catalogueUrl + ".minisig", ofTheSignature, wait)
+            : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
+    return SignedCatalogueHelpers::check(response.body, signature.succeeded() ? &signature.body : nullptr,
+                                         whyNot(signature), publicKey, productId);
 }
 
 juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FirmwareServerLimits.h"
+#include "core/SignedCatalogueHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -22,13 +23,7 @@ public:
                          std::function<bool(int)> waitOneSlice, juce::String publicKey = {});
 
     /** A fetched catalogue and what became of it. */
-    struct Catalogue
-    {
-        juce::ValueTree entries{"firmwares"}; // the product's entries in the server's order
-        juce::String problem; // why there are none: "could not be reached: ...", "could not be verified: ..."
-        bool unverified = false; // a key was set and the signature did not hold: nothing of it counts
-        juce::String signedBy;   // the key id of the valid signature, when a key was set
-    };
+    using Catalogue = SignedCatalogueHelpers::Checked;
 
     /** The catalogue for the product, its signature checked when there is a key. In a signed catalogue an
         entry without a sha256 is dropped, so that the signature covers every image. */
@@ -59,8 +54,6 @@ public:
     static bool matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image);
 
 private:
-    bool checkSignature(const juce::MemoryBlock& document, int timeLeftMs, Catalogue& catalogue) const;
-
     const juce::String baseUrl;
     const FirmwareServerLimits limits;
     const std::function<bool(int)> waitOneSlice;
