@@ -47,3 +47,9 @@ target_link_libraries(torvix_cli PUBLIC torvix_core nlohmann_json::nlohmann_json
 
 add_executable(trellan-upgrade apps/cli/Main.cpp)
 target_link_libraries(trellan-upgrade PRIVATE torvix_cli juce::juce_recommended_warning_flags)
+
+# The maker's tool for the firmware catalogue, on the engine alone; it is not part of the user's package.
+torvix_add_layer(torvix_catalogue catalogue)
+target_link_libraries(torvix_catalogue PUBLIC torvix_core PRIVATE CLI11::CLI11)
+add_executable(trellan-catalogue apps/catalogue/Main.cpp)
+target_link_libraries(trellan-catalogue PRIVATE torvix_catalogue juce::juce_recommended_warning_flags)
