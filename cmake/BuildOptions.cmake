@@ -15,6 +15,11 @@ endif()
 
 set(TORVIX_FIRMWARE_SERVER_URL "https://firmware.torvix.example/trellan/"
     CACHE STRING "Base URL of the firmware server (https, or plain http to this machine; ending in /)")
+set(TORVIX_FIRMWARE_PUBLIC_KEY ""
+    CACHE STRING "The maker's minisign public key (its base64 line); when set, only a catalogue signed with it counts")
+if(NOT TORVIX_FIRMWARE_PUBLIC_KEY STREQUAL "" AND NOT TORVIX_FIRMWARE_PUBLIC_KEY MATCHES "^RW[A-Za-z0-9+/]+$")
+  message(FATAL_ERROR "TORVIX_FIRMWARE_PUBLIC_KEY must be a minisign public key's base64 line, not '${TORVIX_FIRMWARE_PUBLIC_KEY}'")
+endif()
 set(TORVIX_WEBSITE_ADDRESS "www.torvix.example"
     CACHE STRING "Web-site address quoted in the Load File instruction")
 set(TORVIX_TEST_MODE_KEY "T" CACHE STRING "Letter key that toggles test mode")

@@ -17,10 +17,13 @@ target_link_libraries(torvix_midi PUBLIC torvix_juce_core)
 # Catalogue documents are parsed by expat and firmware is fetched with libcurl: both come from the system.
 find_package(EXPAT REQUIRED)
 find_package(CURL REQUIRED)
+# Signatures of the firmware catalogue are checked with libsodium.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 configure_file(src/core/BuildSettings.h.in "${PROJECT_BINARY_DIR}/generated/BuildSettings.h" @ONLY)
 torvix_add_layer(torvix_core core)
 target_include_directories(torvix_core PUBLIC "${PROJECT_BINARY_DIR}/generated")
-target_link_libraries(torvix_core PUBLIC torvix_midi PRIVATE EXPAT::EXPAT CURL::libcurl)
+target_link_libraries(torvix_core PUBLIC torvix_midi PRIVATE EXPAT::EXPAT CURL::libcurl PkgConfig::SODIUM)
 
 torvix_add_layer(torvix_wizard wizard)
 target_link_libraries(torvix_wizard PUBLIC torvix_core torvix_juce_gui)
@@ -46,3 +49,9 @@ target_link_libraries(torvix_cli PUBLIC torvix_core nlohmann_json::nlohmann_json
 
 add_executable(trellan-upgrade apps/cli/Main.cpp)
 target_link_libraries(trellan-upgrade PRIVATE torvix_cli juce::juce_recommended_warning_flags)
+
+# The maker's tool for the firmware catalogue, on the engine alone; it is not part of the user's package.
+torvix_add_layer(torvix_catalogue catalogue)
+target_link_libraries(torvix_catalogue PUBLIC torvix_core PRIVATE CLI11::CLI11)
+add_executable(trellan-catalogue apps/catalogue/Main.cpp)
+target_link_libraries(trellan-catalogue PRIVATE torvix_catalogue juce::juce_recommended_warning_flags)

@@ -8,6 +8,8 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS TrellanUpgrader trellan-upgrade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT application)
+# The maker's catalogue tool installs only on request: cmake --install build --component maker
+install(TARGETS trellan-catalogue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT maker EXCLUDE_FROM_ALL)
 
 # The command line's manual page, made from its own --help and --version, with a section for each command
 # taken from that command's help, its exit status and examples.

@@ -1,9 +1,10 @@
-#include "core/DeviceHelpers.h"
 #include "FuzzTargets.h"
+#include "core/DeviceHelpers.h"
 
 #include "core/BootloaderMessages.h"
 #include "core/CatalogueHelpers.h"
 #include "core/ProductModels.h"
+#include "core/SignatureHelpers.h"
 
 #include <string>
 
@@ -35,6 +36,16 @@ void names(const uint8_t* data, size_t size)
     const auto file = juce::File::createFileWithoutCheckingPath("/tmp/" + fileName);
     for (const int productId : {ProductHelpers::trellanM, ProductHelpers::noProduct})
         (void)ProductHelpers::firmwareFileMatches(file, productId);
+}
+
+void signature(const uint8_t* data, size_t size)
+{
+    // The key of the corpus's seeds, so that inputs near a valid signature reach every check.
+    static const auto key =
+        SignatureHelpers::parsePublicKey("RWSxN69+oYaWmNOa21Vf95rPoYEL0toPPxyCHLEl4UtkwRTnSZSZckVe");
+    static const std::string document = "hello\n";
+    if (key.has_value())
+        (void)SignatureHelpers::verify(document.data(), document.size(), data, size, *key);
 }
 
 void replies(const uint8_t* data, size_t size)

@@ -15,6 +15,9 @@ void catalogue(const uint8_t* data, size_t size);
     system's layer hands it over: product recognition, the upgrade-mode phrase and the file-name check. */
 void names(const uint8_t* data, size_t size);
 
+/** A catalogue's signature file from the server, checked against a fixed key and document. */
+void signature(const uint8_t* data, size_t size);
+
 /** A MIDI message from the controller, decoded as a bootloader reply. */
 void replies(const uint8_t* data, size_t size);
 

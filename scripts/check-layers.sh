@@ -3,7 +3,7 @@
 # test kit include nothing of JUCE's window modules. Prints each include that breaks a rule.
 #
 #   app -> wizard -> core (the engine) -> midi;  cli -> core;  testkit -> midi
-#   simulator on top of app and testkit;  clisim on top of cli and testkit
+#   simulator on top of app and testkit;  clisim on top of cli and testkit;  catalogue -> core
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 
@@ -16,8 +16,9 @@ declare -A allowed=(
     [testkit]="testkit midi"
     [simulator]="simulator app wizard core midi testkit BuildSettings.h"
     [clisim]="clisim cli core midi testkit BuildSettings.h"
+    [catalogue]="catalogue core midi BuildSettings.h"
 )
-headless="midi core testkit cli clisim"
+headless="midi core testkit cli clisim catalogue"
 
 status=0
 for layer in "${!allowed[@]}"; do

@@ -16,7 +16,7 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(catalogue names replies)
+[ ${#targets[@]} -gt 0 ] || targets=(catalogue names replies signature)
 jobs=${FUZZ_JOBS:-1}
 
 bash "$repo_root/scripts/setup.sh" clang libclang-rt-14-dev

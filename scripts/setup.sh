@@ -9,7 +9,7 @@ packages=(
   juce-modules-source
   libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libgtest-dev libgmock-dev libexpat1-dev libcpp-httplib-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev openssl
+  libgtest-dev libgmock-dev libexpat1-dev libcpp-httplib-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsodium-dev minisign openssl
   xvfb xauth twm x11-utils fonts-dejavu-core
   ca-certificates
   dpkg-dev desktop-file-utils help2man

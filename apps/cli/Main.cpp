@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     torvix::CliContext context{midiService, std::cout, std::cerr, std::cin, interrupted};
     context.outputIsTerminal = torvix::ConsoleHelpers::isTerminal(stderr);
     context.defaultServerBaseUrl = torvix::BuildSettings::firmwareServerBaseUrl;
+    context.defaultPublicKey = torvix::BuildSettings::firmwarePublicKey;
     context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
     torvix::ConsoleHelpers::useUtf8Output();

@@ -74,7 +74,7 @@ void reportMissingDisplay()
     std::fprintf(stderr,
                  "%s: no display: cannot open the X display%s%s.\n"
                  "Run it inside an X session, or without a screen under a virtual one: xvfb-run %s\n",
-                 applicationName.toRawUTF8(), name != nullptr ? " " : " (DISPLAY is not set)",
+                 productTitle.toRawUTF8(), name != nullptr ? " " : " (DISPLAY is not set)",
                  name != nullptr ? name : "",
                  juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName().toRawUTF8());
 }

@@ -31,6 +31,7 @@ struct CliContext
     const std::atomic<bool>& interrupted;
     bool outputIsTerminal = false;
     juce::String defaultServerBaseUrl;
+    std::string defaultPublicKey; // the build's key of the firmware catalogue; empty: not signed
     std::string programName = "trellan-upgrade"; // in the help, the version and the messages
     std::string extraHelp;                       // a paragraph of the help before the exit codes
     UpgradeTimings timings;

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/ProductModels.h"
+#include "core/SignatureHelpers.h"
 #include "core/TextHelpers.h"
 #include "core/Utf8Helpers.h"
 
@@ -74,7 +75,7 @@ std::string unknownCommand(const std::vector<std::string>& arguments)
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        if (argument == "--server")
+        if (argument == "--server" || argument == "--public-key") // their values are no commands
             ++i;
         else if (argument.empty() || argument[0] != '-')
             return std::find(commands.begin(), commands.end(), argument) == commands.end() ? argument : "";
@@ -99,6 +100,20 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
     app.set_version_flag("--version", name + " " + BuildSettings::applicationVersion);
     options.server = context.defaultServerBaseUrl.toStdString();
     app.add_option("--server", options.server, "the firmware server's base URL")->capture_default_str();
+    options.publicKey = context.defaultPublicKey;
+    app.add_option(
+           "--public-key", options.publicKey,
+           "the minisign public key (its base64 line) the firmware server's catalogue must be signed "
+           "with, in place of the build's" +
+               std::string(context.defaultPublicKey.empty() ? " (none: the catalogue is not checked)" : ""))
+        ->check(CLI::Validator(
+            [](const std::string& key)
+            {
+                return SignatureHelpers::parsePublicKey(juce::String(key))
+                           ? std::string()
+                           : std::string("not a minisign public key");
+            },
+            "KEY"));
     app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
     app.require_subcommand(1);

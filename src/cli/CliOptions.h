@@ -13,6 +13,7 @@ struct CliOptions
 {
     std::string command; // list, versions, upgrade or recover
     std::string server;
+    std::string publicKey;
     bool json = false;
     bool quiet = false;
     int model = 0;

@@ -118,11 +118,14 @@ ExitCode CommandLineUpgrader::versions()
         return failure;
 
     report["model"] = productId;
-    const FirmwareSource source(context, juce::String(options.server));
-    juce::String problem;
-    const auto catalogue = source.fetchCatalogue(productId, &problem);
+    const FirmwareSource source(context, juce::String(options.server), juce::String(options.publicKey));
+    const auto fetched = source.fetchCatalogue(productId);
+    const auto& catalogue = fetched.entries;
+    report["signed"] = fetched.signedBy.isNotEmpty();
+    if (fetched.signedBy.isNotEmpty())
+        report["keyId"] = exact(fetched.signedBy);
     if (catalogue.getNumChildren() == 0)
-        return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, problem));
+        return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, fetched.problem));
 
     // The server's order, whatever it is; the newest is marked rather than assumed to come first.
     const auto newest = VersionHelpers::newestIndex(catalogue);

@@ -18,8 +18,10 @@ namespace
 constexpr const char* wrongSize = "Wrong file size, or cannot find this file!";
 } // namespace
 
-FirmwareSource::FirmwareSource(const CliContext& contextToUse, juce::String serverBaseUrlToUse)
-    : context(contextToUse), serverBaseUrl(std::move(serverBaseUrlToUse))
+FirmwareSource::FirmwareSource(const CliContext& contextToUse, juce::String serverBaseUrlToUse,
+                               juce::String publicKeyToUse)
+    : context(contextToUse), serverBaseUrl(std::move(serverBaseUrlToUse)),
+      publicKey(std::move(publicKeyToUse))
 {
 }
 
@@ -32,17 +34,23 @@ FirmwareServerClient FirmwareSource::makeClient() const
             {
                 juce::Thread::sleep(ms);
                 return !interrupted.load();
-            }};
+            },
+            publicKey};
 }
 
-juce::ValueTree FirmwareSource::fetchCatalogue(int productId, juce::String* problem) const
+FirmwareServerClient::Catalogue FirmwareSource::fetchCatalogue(int productId) const
 {
-    return makeClient().fetchCatalogue(productId, problem);
+    return makeClient().fetchCheckedCatalogue(productId);
 }
 
 juce::String FirmwareSource::nothingOffered(int productId, const juce::String& problem) const
 {
     const auto server = "The firmware server at \"" + TextHelpers::forDisplay(serverBaseUrl) + "\"";
+    if (problem.startsWith("could not be verified: "))
+        return server +
+               ": the list of firmware from the server could not be verified, so nothing from it "
+               "will be installed (" +
+               problem.fromFirstOccurrenceOf(": ", false, false) + ")";
     return problem.isNotEmpty()
                ? server + " " + problem
                : server + " offers nothing for the " + ProductHelpers::displayNameFor(productId);
@@ -65,10 +73,10 @@ juce::String FirmwareSource::obtain(const Choice& choice, int productId, Image& 
 
 juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Image& image) const
 {
-    juce::String problem;
-    const auto catalogue = fetchCatalogue(productId, &problem);
+    const auto fetched = fetchCatalogue(productId);
+    const auto& catalogue = fetched.entries;
     if (catalogue.getNumChildren() == 0)
-        return nothingOffered(productId, problem);
+        return nothingOffered(productId, fetched.problem);
 
     // The newest by its number, wherever the server lists it.
     auto entry = choice.latest ? catalogue.getChild(VersionHelpers::newestIndex(catalogue))

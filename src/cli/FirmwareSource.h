@@ -1,13 +1,12 @@
 #pragma once
 
 #include "cli/CliContext.h"
+#include "core/FirmwareServerClient.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace torvix
 {
-
-class FirmwareServerClient;
 
 /** Where the command-line upgrader takes its image from: the newest or a named version of the firmware
     server's catalogue, or a local file. Every check the wizard makes of an image is made here, before
@@ -31,12 +30,11 @@ public:
         juce::String sha256;  // of the bytes, 64 lower-case hexadecimal digits
     };
 
-    FirmwareSource(const CliContext& context, juce::String serverBaseUrl);
+    /** publicKey: the minisign key the catalogue must be signed with; empty when it is not signed. */
+    FirmwareSource(const CliContext& context, juce::String serverBaseUrl, juce::String publicKey);
 
-    /** The product's catalogue entries in the server's order; empty when the server has none or could not
-        be read, problem (when given) then telling a server that could not be reached or failed from one
-        that has nothing for the product. */
-    juce::ValueTree fetchCatalogue(int productId, juce::String* problem = nullptr) const;
+    /** The product's catalogue, its signature checked when there is a key. */
+    FirmwareServerClient::Catalogue fetchCatalogue(int productId) const;
 
     /** Fetches or reads the chosen image for the product into image; the message of the check that
         failed, or an empty string. */
@@ -53,6 +51,7 @@ private:
 
     const CliContext& context;
     const juce::String serverBaseUrl;
+    const juce::String publicKey;
 };
 
 } // namespace torvix

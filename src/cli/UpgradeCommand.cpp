@@ -60,7 +60,7 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
     report["port"] = portName.toStdString();
 
     FirmwareSource::Image image;
-    const FirmwareSource source(context, juce::String(options.server));
+    const FirmwareSource source(context, juce::String(options.server), juce::String(options.publicKey));
     const auto problem = source.obtain(
         {options.latest, juce::String(options.version), juce::String(options.file)}, productId, image);
     if (context.interrupted)

@@ -4,6 +4,7 @@
 #include "core/FirmwareUploader.h"
 #include "core/HttpHelpers.h"
 #include "core/ProductModels.h"
+#include "core/SignatureHelpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -12,30 +13,41 @@
 namespace torvix
 {
 
+namespace
+{
+juce::String whyNot(const HttpHelpers::Response& response)
+{
+    return !response.complete ? response.error : "HTTP status " + juce::String(response.status);
+}
+} // namespace
+
 FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
-                                           std::function<bool(int)> waitOneSliceToUse)
-    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse))
+                                           std::function<bool(int)> waitOneSliceToUse,
+                                           juce::String publicKeyToUse)
+    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse)),
+      publicKey(std::move(publicKeyToUse))
 {
 }
 
 juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId, juce::String* problem) const
 {
-    const auto tell = [problem](const HttpHelpers::Response& response)
-    {
-        if (problem != nullptr)
-            *problem = !response.complete ? "could not be reached: " + response.error
-                                          : "answered with HTTP status " + juce::String(response.status);
-    };
-    // Each way out below gives the empty catalogue; the caller then offers a local file, so no message
-    // is composed here.
-    const juce::ValueTree empty("firmwares");
+    auto catalogue = fetchCheckedCatalogue(productId);
+    if (problem != nullptr)
+        *problem = catalogue.problem;
+    return catalogue.entries;
+}
+
+FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int productId) const
+{
+    // Each way out below gives no entries; the caller then offers a local file.
+    Catalogue catalogue;
     if (productId < 0 || productId == ProductHelpers::noProduct)
-        return empty;
+        return catalogue;
 
     const auto catalogueUrl = baseUrl + "firmware.xml";
     const auto wait = [this] { return waitOneSlice(limits.waitSliceMs); };
 
-    // Both requests share one time limit: a server slow with each cannot make the user wait twice.
+    // Every request shares one time limit: a server slow with each cannot make the user wait twice.
     const auto started = std::chrono::steady_clock::now();
     const auto timeLeftMs = [this, started]
     {
@@ -54,28 +66,37 @@ juce::ValueTree FirmwareServerClient::fetchCatalogue(int productId, juce::String
     probe.stopAtBody = true;
     if (const auto answer = HttpHelpers::get(catalogueUrl, probe, wait); !answer.succeeded())
     {
-        tell(answer);
-        return empty;
+        catalogue.problem =
+            answer.complete ? "answered with " + whyNot(answer) : "could not be reached: " + whyNot(answer);
+        return catalogue;
     }
 
     HttpHelpers::Limits document;
     document.totalTimeoutMs = timeLeftMs();
-    if (document.totalTimeoutMs <= 0) // zero would mean no limit at all
-    {
-        if (problem != nullptr)
-            *problem = "could not be reached: it took longer than the catalogue's time limit";
-        return empty;
-    }
     document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
-    const auto response = HttpHelpers::get(catalogueUrl, document, wait);
+    const auto response = document.totalTimeoutMs > 0 // zero would mean no limit at all
+                              ? HttpHelpers::get(catalogueUrl, document, wait)
+                              : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
     if (!response.succeeded())
     {
-        tell(response);
-        return empty;
+        catalogue.problem = response.complete ? "answered with " + whyNot(response)
+                                              : "could not be reached: " + whyNot(response);
+        return catalogue;
     }
 
-    return CatalogueHelpers::parseFirmwareCatalogue(response.body.getData(), response.body.getSize(),
-                                                    productId);
+    if (publicKey.isEmpty())
+        return SignedCatalogueHelpers::check(response.body, nullptr, {}, {}, productId);
+
+    // The signature beside it, within the time that is left.
+    HttpHelpers::Limits ofTheSignature;
+    ofTheSignature.totalTimeoutMs = timeLeftMs();
+    ofTheSignature.maxBodyBytes = SignatureHelpers::maxSignatureFileBytes;
+    const auto signature =
+        ofTheSignature.totalTimeoutMs > 0
+            ? HttpHelpers::get(catalogueUrl + ".minisig", ofTheSignature, wait)
+            : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
+    return SignedCatalogueHelpers::check(response.body, signature.succeeded() ? &signature.body : nullptr,
+                                         whyNot(signature), publicKey, productId);
 }
 
 juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const

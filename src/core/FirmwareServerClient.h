@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FirmwareServerLimits.h"
+#include "core/SignedCatalogueHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -16,9 +17,17 @@ class FirmwareServerClient
 {
 public:
     /** waitOneSlice is called with the slice length until a request has ended; it returns false to
-        abandon the request at once. */
+        abandon the request at once. With a public key (minisign's, as its base64 line or whole file) the
+        catalogue counts only with a valid signature by that key beside it. */
     FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits,
-                         std::function<bool(int)> waitOneSlice);
+                         std::function<bool(int)> waitOneSlice, juce::String publicKey = {});
+
+    /** A fetched catalogue and what became of it. */
+    using Catalogue = SignedCatalogueHelpers::Checked;
+
+    /** The catalogue for the product, its signature checked when there is a key. In a signed catalogue an
+        entry without a sha256 is dropped, so that the signature covers every image. */
+    Catalogue fetchCheckedCatalogue(int productId) const;
 
     /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
         product is not one of ours, or the server is down, answers with an error, sends a document
@@ -48,6 +57,7 @@ private:
     const juce::String baseUrl;
     const FirmwareServerLimits limits;
     const std::function<bool(int)> waitOneSlice;
+    const juce::String publicKey;
 };
 
 } // namespace torvix

@@ -19,6 +19,12 @@ public:
     void resized() override;
     bool keyPressed(const juce::KeyPress& key) override;
 
+    /** Shows the controller's state as it is now, as the timer does ten times a second. */
+    void refresh();
+
+    /** The state the panel shows. */
+    juce::String shownState() const { return stateLabel.getText(); }
+
     static constexpr const char* switchOffAndOnCaption = "Switch off and on";
     static constexpr const char* unplugCaption = "Unplug";
     static constexpr const char* plugInCaption = "Plug in";
@@ -26,7 +32,6 @@ public:
 private:
     void buttonClicked(juce::Button* button) override;
     void timerCallback() override;
-    void refresh();
 
     Simulation& simulation;
     juce::Label stateLabel;

@@ -1,5 +1,7 @@
 #include "simulator/ControllerWindow.h"
 
+#include "core/ProductModels.h"
+
 namespace torvix
 {
 
@@ -34,7 +36,7 @@ ControllerWindow::~ControllerWindow()
 
 juce::String ControllerWindow::titleFor(int productId)
 {
-    return "Emulated " + EmulatedController::defaultNameFor(productId);
+    return "Emulated " + ProductHelpers::displayNameFor(productId);
 }
 
 } // namespace torvix

@@ -16,6 +16,8 @@ public:
 
     static juce::String titleFor(int productId);
 
+    ControllerPanel& getPanel() { return panel; }
+
 private:
     ControllerPanel panel;
 

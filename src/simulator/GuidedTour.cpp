@@ -17,6 +17,7 @@ using namespace TourWidgets;
 namespace
 {
 constexpr int tickMs = 50;
+constexpr int showDeadlineMs = 5000; // for the window to show a state the program has reached
 constexpr int watchdogGraceMs = 30000;
 constexpr int blockSize = EmulatedController::blockSize;
 constexpr std::uint8_t writeCommand = 0x01;
@@ -82,7 +83,7 @@ GuidedTour::~GuidedTour()
     stopTimer();
 }
 
-void GuidedTour::setControllerWindow(juce::Component* window)
+void GuidedTour::setControllerWindow(ControllerWindow* window)
 {
     controllerWindow = window;
 }
@@ -141,10 +142,26 @@ void GuidedTour::timerCallback()
             return;
         }
 
-        // A picture waits for the progress bar to reach its value; the one taken mid-upload cannot.
-        if (!step.isReady(box) || (!step.optional && !progressBarSettled()))
+        if (!step.isReady(box))
+        {
+            stateReachedMs = 0;
             return;
+        }
 
+        // The picture waits for the window to catch up with the program; the one taken mid-upload cannot.
+        if (const auto lacking = step.optional ? juce::String() : whatTheWindowLacks(step);
+            lacking.isNotEmpty())
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (stateReachedMs == 0)
+                stateReachedMs = now;
+            else if (now - stateReachedMs > showDeadlineMs)
+                fail(step.picture + ": after " + seconds(now - stateReachedMs) + " the window still " +
+                     lacking);
+            return;
+        }
+
+        stateReachedMs = 0;
         runStep(step, box);
         return;
     }
@@ -156,6 +173,10 @@ void GuidedTour::runStep(const Step& step, juce::Component* box)
 {
     const auto number = static_cast<int>(nextStep) + 1;
     ++nextStep;
+
+    // The controller's window shows the state at the picture's moment, and the step's line quotes it.
+    if (controllerWindow != nullptr)
+        controllerWindow->getPanel().refresh();
 
     const auto line = step.prepare(box);
     if (finished || !savePicture(step.picture, box))
@@ -353,6 +374,32 @@ bool GuidedTour::progressBarSettled()
     const auto settled = TourPictureHelpers::samePixels(now, lastBarPicture);
     lastBarPicture = std::move(now);
     return settled;
+}
+
+juce::String GuidedTour::whatTheWindowLacks(const Step& step)
+{
+    auto* window = getShownWindow();
+    if (window == nullptr)
+        return {};
+
+    if (step.title.isNotEmpty() && window->getName() != step.title)
+        return "has the title " + quoted(window->getName()) + ", not " + quoted(step.title);
+
+    auto* bar = findProgressBar(*window);
+    if (bar == nullptr)
+        return {};
+    if (step.bar == anySettledValue)
+        return progressBarSettled() ? juce::String() : juce::String("shows the progress bar moving");
+
+    if (!TourPictureHelpers::samePixels(bar->createComponentSnapshot(bar->getLocalBounds(), false, 1.0f),
+                                        TourPictureHelpers::pictureOfBarAt(*bar, step.bar)))
+        return "does not show " + juce::String(juce::roundToInt(step.bar * 100)) + "% on the progress bar";
+    return {};
+}
+
+juce::String GuidedTour::modelTitle() const
+{
+    return "Firmware Upgrade: " + ProductHelpers::displayNameFor(simulation.getController().getProductId());
 }
 
 int GuidedTour::imageBlocks() const

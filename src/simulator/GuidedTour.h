@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/FirmwareUpgraderApp.h"
+#include "simulator/ControllerWindow.h"
 #include "testkit/Simulation.h"
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace torvix
@@ -18,12 +20,14 @@ namespace torvix
     firmware-upgrade port), Select Version (the preselected, newest version), Upgrade and the success box.
 
     The recovery route starts from a controller stuck in upgrade mode: it switches the controller off and
-    on in its window, sees it come back in upgrade mode only, turns on test mode with the model picked by
-    hand, and goes through the same steps on the firmware-upgrade port. Its pictures show the controller's
-    window beside the wizard.
+    on in its window, sees it come back in upgrade mode only, clicks Connect on the firmware-upgrade port,
+    takes the way back the wizard then offers with the controller's model, and goes through the same steps
+    on that port. Its pictures show the controller's window beside the wizard.
 
-    Each step prints one line on stdout and saves NN-name.png into the picture folder, once the progress
-    bar shows its value. At the end the controller's flash is compared with the served image and a
+    Each step prints one line on stdout and saves NN-name.png into the picture folder, once the window
+    shows the state the step names: its buttons, its title, the value on the progress bar and, beside it,
+    the controller's state. The tour fails when the window does not show that state within a few seconds
+    of the program reaching it. At the end the controller's flash is compared with the served image and a
     summary is printed; onFinished gets 0 when the flash holds the image, 1 otherwise (an unexpected box,
     the deadline, a wrong flash). A program ended before the tour's end (a quit request held through the
     upload ends it once the wizard is back at its start) gets the same check and summary.
@@ -44,7 +48,7 @@ public:
     ~GuidedTour() override;
 
     /** The window standing for the controller, once it is shown; the recovery route needs it. */
-    void setControllerWindow(juce::Component* window);
+    void setControllerWindow(ControllerWindow* window);
 
     /** The program is ending. Unless the tour has already ended, says where it stopped, then checks the
         controller's flash and prints the summary as at the tour's end; returns the exit status then (0
@@ -52,14 +56,29 @@ public:
     std::optional<int> programEnding();
 
 private:
+    /** A step's bar value meaning: whatever value, once the bar has stopped moving. */
+    static constexpr double anySettledValue = -1.0;
+
     struct Step
     {
+        Step(juce::String pictureName, juce::String box, bool isOptional,
+             std::function<bool(juce::Component*)> ready, std::function<juce::String(juce::Component*)> line,
+             std::function<void(juce::Component*)> action, double barValue = anySettledValue,
+             juce::String windowTitle = {})
+            : picture(std::move(pictureName)), boxTitle(std::move(box)), optional(isOptional),
+              isReady(std::move(ready)), prepare(std::move(line)), act(std::move(action)), bar(barValue),
+              title(std::move(windowTitle))
+        {
+        }
+
         juce::String picture;  ///< file name without ".png"
         juce::String boxTitle; ///< the modal box this step answers; empty: the main window, no box up
-        bool optional = false; ///< passed over when a later box is already up
-        std::function<bool(juce::Component* box)> isReady;
+        bool optional;         ///< passed over when a later box is already up; its picture waits for nothing
+        std::function<bool(juce::Component* box)> isReady; ///< the program has reached the step's state
         std::function<juce::String(juce::Component* box)> prepare; ///< returns the step's line
         std::function<void(juce::Component* box)> act;             ///< empty: a picture only
+        double bar;         ///< what the progress bar shows, 0 to 1, once the window has caught up
+        juce::String title; ///< the window's title then; empty: any
     };
 
     /** Ends the process when the message thread stops answering, which no timer could notice. */
@@ -95,14 +114,14 @@ private:
     juce::String checkControllerIsFirst(juce::Component* box);
     bool upgradeDeviceIsBack();
     bool cameBackAfterPowerCycle();
-    bool upgraderHasKeyboardFocus();
     juce::String pickUpgradePort(juce::Component* box);
     juce::String takeVersion(juce::Component* box);
-    void pressTestModeKey();
-    juce::String productChoiceFor() const;
     bool clickControllerButton(const juce::String& caption);
     juce::String controllerState() const;
     bool progressBarSettled();
+    /** What the window does not show yet of the step's state; empty once it shows all of it. */
+    juce::String whatTheWindowLacks(const Step& step);
+    juce::String modelTitle() const;
 
     juce::DocumentWindow* getShownWindow() const;
     juce::TextButton* wizardButton(const juce::String& caption) const;
@@ -127,8 +146,9 @@ private:
     const SampleFirmware::Entry* chosenEntry = nullptr;
     bool toldAboutRestart = false;
     bool sawPowerCycle = false;
-    juce::Component::SafePointer<juce::Component> controllerWindow;
+    juce::Component::SafePointer<ControllerWindow> controllerWindow;
     juce::Image lastBarPicture;
+    double stateReachedMs = 0; // when the program reached the next step's state; 0: not yet
     bool finished = false;
 
     Watchdog watchdog;

@@ -20,7 +20,8 @@ using Box = juce::Component*;
 
 const juce::String warningTitle{"Trellan-M&X Olvex Upgrader About To Start"};
 const juce::String deviceDialogTitle{"Choose Your Torvix Device"};
-const juce::String productQuestion{"Please select the product you want to upgrade."};
+const juce::String alreadyInUpgradeModeTitle{"Firmware Upgrade"};
+const juce::String wayBackTitle{"Incomplete Firmware"};
 const juce::String versionDialogTitle{"Firmware Version"};
 const juce::String successTitle{"Firmware Upgrade Success"};
 
@@ -61,7 +62,6 @@ std::function<void(juce::Component*)> GuidedTour::pressing(const char* caption)
 
 void GuidedTour::addUpgradeSteps()
 {
-
     steps.push_back(
         {"01-warning", warningTitle, false, always, text("Start-up warning: OK"), pressing("OK")});
     steps.push_back({"02-connect",
@@ -69,9 +69,10 @@ void GuidedTour::addUpgradeSteps()
                      false,
                      whenEnabled("Connect"),
                      text("Main window, nothing done yet: Connect"),
-                     clicking("Connect")});
+                     clicking("Connect"),
+                     0.0});
     steps.push_back({"03-choose-device", deviceDialogTitle, false, [](Box b) { return listedItems(b) > 0; },
-                     [this](Box b) { return checkControllerIsFirst(b); }, pressing("Connect")});
+                     [this](Box b) { return checkControllerIsFirst(b); }, pressing("Connect"), 0.0});
     steps.push_back({"04-erase",
                      {},
                      false,
@@ -79,16 +80,19 @@ void GuidedTour::addUpgradeSteps()
                      [this](Box) {
                          return "Recognised, window title " + quoted(getShownWindow()->getName()) + ": Erase";
                      },
-                     clicking("Erase")});
+                     clicking("Erase"),
+                     0.2,
+                     modelTitle()});
     steps.push_back({"05-activate",
                      {},
                      false,
                      [this](Box) { return isEnabled("Activate") && upgradeDeviceIsBack(); },
                      text("Controller back as \"Torvix firmware upgrade\": Activate"),
-                     clicking("Activate")});
+                     clicking("Activate"),
+                     0.4});
     steps.push_back({"06-choose-upgrade-port", deviceDialogTitle, false,
                      [](Box b) { return indexOfUpgradePort(b) >= 0; },
-                     [this](Box b) { return pickUpgradePort(b); }, pressing("Connect")});
+                     [this](Box b) { return pickUpgradePort(b); }, pressing("Connect"), 0.4});
     addStepsFromSelectVersion(7);
 }
 
@@ -96,6 +100,7 @@ void GuidedTour::addRecoverySteps()
 {
     const auto upgradePortPicked = [this](Box b) { return pickUpgradePort(b); };
     const auto upgradePortListed = [](Box b) { return indexOfUpgradePort(b) >= 0; };
+    const auto model = ProductHelpers::displayNameFor(simulation.getController().getProductId());
 
     steps.push_back(
         {"01-warning", warningTitle, false, always, text("Start-up warning: OK"), pressing("OK")});
@@ -107,60 +112,59 @@ void GuidedTour::addRecoverySteps()
                          return "The controller after an interrupted upgrade (" + controllerState() +
                                 "): switch it off and on";
                      },
-                     [this](Box) { clickControllerButton(ControllerPanel::switchOffAndOnCaption); }});
+                     [this](Box) { clickControllerButton(ControllerPanel::switchOffAndOnCaption); },
+                     0.0});
     steps.push_back(
         {"03-still-upgrade-mode",
          {},
          false,
-         [this](Box) { return cameBackAfterPowerCycle() && upgraderHasKeyboardFocus(); },
+         [this](Box) { return cameBackAfterPowerCycle() && isEnabled("Connect"); },
          [this](Box)
-         { return "Back, as \"Torvix firmware upgrade\" only: " + controllerState() + ". Test-mode key"; },
-         [this](Box) { pressTestModeKey(); }});
-    steps.push_back({"04-choose-product", productQuestion, false, always,
-                     [this](Box) { return "Product choice: " + quoted(productChoiceFor()); },
-                     [this](Box b) { press(b, productChoiceFor()); }});
-    steps.push_back(
-        {"05-connect",
-         {},
-         false,
-         // The title shows test mode once the key's handling has ended, the product taken.
-         [this](Box) { return isEnabled("Connect") && getShownWindow()->getName() == "Firmware Upgrade."; },
-         [this](Box)
-         { return "Test mode, window title " + quoted(getShownWindow()->getName()) + ": Connect"; },
-         clicking("Connect")});
-    steps.push_back({"06-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
-                     pressing("Connect")});
+         { return "Back, as \"Torvix firmware upgrade\" only: " + controllerState() + ". Connect"; },
+         clicking("Connect"),
+         0.0});
+    steps.push_back({"04-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
+                     pressing("Connect"), 0.0});
+    steps.push_back({"05-already-upgrade-mode", alreadyInUpgradeModeTitle, false, always,
+                     [](Box b) { return "The upgrade port's box " + quoted(messageOf(*b)) + ": OK"; },
+                     pressing("OK"), 0.0});
+    steps.push_back({"06-choose-model", wayBackTitle, false, always,
+                     [model](Box b)
+                     { return "The way back " + quoted(messageOf(*b)) + ": " + quoted(model); },
+                     [this, model](Box b) { press(b, model); }, 0.0});
     steps.push_back({"07-erase",
                      {},
                      false,
                      whenEnabled("Erase"),
                      [this](Box)
                      {
-                         return "Taken as the model picked by hand, window title " +
+                         return "Taken as the model picked, window title " +
                                 quoted(getShownWindow()->getName()) +
                                 ": Erase (already in upgrade mode: nothing is sent)";
                      },
-                     clicking("Erase")});
+                     clicking("Erase"),
+                     0.2,
+                     modelTitle()});
     steps.push_back(
-        {"08-activate", {}, false, whenEnabled("Activate"), text("Activate"), clicking("Activate")});
+        {"08-activate", {}, false, whenEnabled("Activate"), text("Activate"), clicking("Activate"), 0.4});
     steps.push_back({"09-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
-                     pressing("Connect")});
+                     pressing("Connect"), 0.4});
     addStepsFromSelectVersion(10);
 }
 
 void GuidedTour::addStepsFromSelectVersion(int n)
 {
-
     steps.push_back({picture(n, "select-version"),
                      {},
                      false,
                      whenEnabled("Select Version"),
                      text("Upgrade-mode ports open: Select Version"),
-                     clicking("Select Version")});
+                     clicking("Select Version"),
+                     0.6});
     steps.push_back({picture(n + 1, "firmware-version"), versionDialogTitle, false,
                      [](Box b)
                      { return findComboBox(b) != nullptr && findComboBox(b)->getSelectedId() != 0; },
-                     [this](Box b) { return takeVersion(b); }, pressing("Load")});
+                     [this](Box b) { return takeVersion(b); }, pressing("Load"), 0.6});
     steps.push_back({picture(n + 2, "upgrade"),
                      {},
                      false,
@@ -170,19 +174,24 @@ void GuidedTour::addStepsFromSelectVersion(int n)
                          return "Image downloaded and checked (" +
                                 juce::String(chosenEntry->image.getSize()) + " bytes): Upgrade";
                      },
-                     clicking("Upgrade")});
+                     clicking("Upgrade"),
+                     0.8});
 
     // Only a picture, halfway through; passed over if the upload is already done.
     steps.push_back({picture(n + 3, "installing"),
                      {},
                      true,
                      [this](Box) { return writtenBlocks() >= imageBlocks() / 2; },
-                     [this](Box) {
+                     [this](Box)
+                     {
+                         if (controllerWindow != nullptr)
+                             return "Installing: " + controllerState();
                          return "Installing, block " + juce::String(writtenBlocks()) + " of " +
                                 juce::String(imageBlocks());
                      },
                      nullptr});
 
+    // The bar ends where the upload left it.
     steps.push_back({picture(n + 4, "success"), successTitle, false, always,
                      [](Box b) { return "Success box " + quoted(messageOf(*b)) + ": OK"; }, pressing("OK")});
     steps.push_back({picture(n + 5, "finished"),
@@ -198,7 +207,8 @@ void GuidedTour::addStepsFromSelectVersion(int n)
                          return "Wizard back at its start, the controller back as " +
                                 quoted(simulation.getController().getDeviceName());
                      },
-                     nullptr});
+                     nullptr,
+                     0.0});
 }
 
 //==================================================================================================
@@ -229,20 +239,6 @@ bool GuidedTour::cameBackAfterPowerCycle()
     return sawPowerCycle && mode == EmulatedController::Mode::upgrade;
 }
 
-bool GuidedTour::upgraderHasKeyboardFocus()
-{
-    auto* window = getShownWindow();
-    auto* wizard = window != nullptr ? window->getContentComponent() : nullptr;
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (wizard != nullptr && focused != nullptr && (focused == wizard || wizard->isParentOf(focused)))
-        return true;
-
-    // The controller's window was used last: as a user, click into the upgrader's window before typing.
-    if (window != nullptr)
-        window->toFront(true);
-    return false;
-}
-
 juce::String GuidedTour::pickUpgradePort(juce::Component* box)
 {
     auto* list = findComboBox(box);
@@ -261,33 +257,6 @@ juce::String GuidedTour::takeVersion(juce::Component* box)
            " selected: Load";
 }
 
-void GuidedTour::pressTestModeKey()
-{
-    // As a user's key press: to the component that has the keyboard focus in the upgrader's window, from
-    // a message of its own, so that the box it opens runs its loop outside this timer callback.
-    const auto key = juce::KeyPress(WizardSettings{}.testModeKey);
-    juce::Component::SafePointer<juce::DocumentWindow> window(getShownWindow());
-    juce::MessageManager::callAsync(
-        [window, key]
-        {
-            if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
-                peer->handleKeyPress(key);
-        });
-}
-
-juce::String GuidedTour::productChoiceFor() const
-{
-    switch (simulation.getController().getProductId())
-    {
-    case 157:
-        return "TrellanM Olvex";
-    case 158:
-        return "TrellanX Olvex V1.??";
-    default:
-        return "TrellanX Olvex V2.??";
-    }
-}
-
 bool GuidedTour::clickControllerButton(const juce::String& caption)
 {
     if (auto* button = controllerWindow != nullptr ? findButton(*controllerWindow, caption) : nullptr)
@@ -301,7 +270,10 @@ bool GuidedTour::clickControllerButton(const juce::String& caption)
 
 juce::String GuidedTour::controllerState() const
 {
-    return simulation.describeController().upToFirstOccurrenceOf("\n", false, false);
+    // What the controller's window shows, when there is one: the picture and the line tell the same.
+    const auto state = controllerWindow != nullptr ? controllerWindow->getPanel().shownState()
+                                                   : simulation.describeController();
+    return state.upToFirstOccurrenceOf("\n", false, false);
 }
 
 } // namespace torvix

@@ -88,6 +88,21 @@ juce::Image besideEachOther(const juce::Image& left, const juce::Image& right)
     return picture;
 }
 
+juce::Image pictureOfBarAt(const juce::ProgressBar& bar, double value)
+{
+    // A new bar starts out showing its value; a shown bar moves towards a new one over a while.
+    double progress = value;
+    juce::ProgressBar still(progress);
+    still.setPercentageDisplay(true);
+    for (const auto id : {juce::ProgressBar::backgroundColourId, juce::ProgressBar::foregroundColourId})
+        still.setColour(id, bar.findColour(id));
+    still.setLookAndFeel(&bar.getLookAndFeel());
+    still.setSize(bar.getWidth(), bar.getHeight());
+    auto picture = still.createComponentSnapshot(still.getLocalBounds(), false, 1.0f);
+    still.setLookAndFeel(nullptr);
+    return picture;
+}
+
 bool samePixels(const juce::Image& a, const juce::Image& b)
 {
     if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())

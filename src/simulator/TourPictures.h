@@ -19,6 +19,10 @@ juce::Image boxAlone(const juce::Image& box);
 /** Two window pictures side by side on a plain background, top-aligned, as they stand on the screen. */
 juce::Image besideEachOther(const juce::Image& left, const juce::Image& right);
 
+/** How the progress bar looks once it shows this value, 0 to 1: a bar of its size and colours that has
+    never moved. */
+juce::Image pictureOfBarAt(const juce::ProgressBar& bar, double value);
+
 /** Whether two images have the same size and the same pixels. */
 bool samePixels(const juce::Image& a, const juce::Image& b);
 

@@ -21,7 +21,8 @@ bool runMessageLoopSlice(int milliseconds)
 
 FirmwareServerClient FirmwareUpgradeComponent::firmwareServer() const
 {
-    return {settings.firmwareServerBaseUrl, settings.serverLimits, runMessageLoopSlice};
+    return {settings.firmwareServerBaseUrl, settings.serverLimits, runMessageLoopSlice,
+            settings.firmwarePublicKey};
 }
 
 void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
@@ -29,7 +30,17 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
     JUCE_ASSERT_MESSAGE_THREAD
     // Nothing of an earlier catalogue is offered while this one is waited for.
     firmwareCatalogue = juce::ValueTree("firmwares");
-    firmwareCatalogue = firmwareServer().fetchCatalogue(productId);
+    const auto catalogue = firmwareServer().fetchCheckedCatalogue(productId);
+    firmwareCatalogue = catalogue.entries;
+    // Nothing of a list that does not carry the maker's signature is offered; the user is told why
+    // before the file chooser opens instead.
+    if (catalogue.unverified)
+        juce::AlertWindow::showMessageBox(
+            juce::MessageBoxIconType::WarningIcon, "Firmware Verification",
+            "The list of firmware from the server could not be verified, so nothing from it will be "
+            "installed.\n\nThe list " +
+                catalogue.problem + ".",
+            {}, nullptr);
 }
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image)

@@ -30,19 +30,12 @@ void FirmwareUpgradeComponent::doStep4()
         return;
 
     updateProgress(2);
-    stepButtons[0].setEnabled(false);
-    stepButtons[1].setEnabled(false);
 
     ensureMidiInputHandler();
 
     const juce::ScopedValueSetter<bool> running(recursionCheck, true);
 
-    const auto handedOver = [this]
-    {
-        updateProgress(3);
-        stepButtons[0].setEnabled(false);
-        stepButtons[1].setEnabled(false);
-    };
+    const auto handedOver = [this] { updateProgress(3); };
 
     if (serverMode)
         fetchFirmwareCatalogue();

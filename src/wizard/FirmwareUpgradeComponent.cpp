@@ -3,6 +3,7 @@
 
 #include "core/BootloaderMessages.h"
 #include "core/ProductModels.h"
+#include "wizard/DialogHelpers.h"
 #include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
 
@@ -42,27 +43,14 @@ juce::String stepText(int index, bool serverMode, const juce::String& webSiteAdd
     }
 }
 
-/** Asks which model test mode takes: its product id, or none when the box was dismissed.
-
-    Only a click on a model's button chooses. The box is built here rather than by a ready-made
-    three-button box, which answers Escape and its window's close button as its last button: that
-    would quietly pick the last model, and in the recovery path write another model's firmware. */
+/** Asks which model test mode takes: its product id, or none when the box was dismissed. */
 std::optional<int> askForTestProduct()
 {
-    juce::AlertWindow box("Please select the product you want to upgrade.", "",
-                          juce::MessageBoxIconType::InfoIcon);
-    // Escape and the close button end the box with 0: no button returns it, and none has a key.
-    static constexpr std::array<std::pair<const char*, int>, 3> models{
-        {{"TrellanM Olvex", ProductHelpers::trellanM},
-         {"TrellanX Olvex V1.??", ProductHelpers::trellanXV1},
-         {"TrellanX Olvex V2.??", ProductHelpers::trellanXV2}}};
-    for (size_t i = 0; i < models.size(); ++i)
-        box.addButton(models[i].first, static_cast<int>(i) + 1);
-
-    const auto choice = box.runModalLoop();
-    if (choice < 1 || choice > static_cast<int>(models.size()))
-        return std::nullopt;
-    return models[static_cast<size_t>(choice) - 1].second;
+    return DialogHelpers::askForProduct("Please select the product you want to upgrade.", "",
+                                        {{"TrellanM Olvex", ProductHelpers::trellanM},
+                                         {"TrellanX Olvex V1.??", ProductHelpers::trellanXV1},
+                                         {"TrellanX Olvex V2.??", ProductHelpers::trellanXV2}},
+                                        false);
 }
 } // namespace
 
@@ -188,11 +176,43 @@ bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
         manualProductId = *chosen;
         deviceProductId = manualProductId;
         productId = manualProductId;
+        // The model just picked is the newest word on which model this is.
+        recoveryProductId = ProductHelpers::noProduct;
+        titleText = {};
     }
 
     bTest = !bTest;
-    setWindowTitle(bTest ? "Firmware Upgrade." : "Firmware Upgrade");
+    SetTitle(titleText);
     return false;
+}
+
+int FirmwareUpgradeComponent::handPickedProduct() const
+{
+    if (recoveryProductId != ProductHelpers::noProduct)
+        return recoveryProductId;
+    return bTest ? manualProductId : ProductHelpers::noProduct;
+}
+
+bool FirmwareUpgradeComponent::offerTheWayBack()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<DialogHelpers::ProductButton> models;
+    for (const auto& model : ProductHelpers::productModels())
+        models.push_back({model.displayName, model.id});
+
+    const auto chosen = DialogHelpers::askForProduct(
+        "Incomplete Firmware",
+        "If your controller comes back in firmware upgrade mode (as \"" +
+            juce::String(DeviceHelpers::upgradePortPhrase) +
+            "\") after you switch it off and on, its firmware is incomplete, and you can install it now.\n\n"
+            "Which model is your controller?",
+        models, true);
+    takeBackKeyboardFocus();
+
+    recoveryProductId = chosen.value_or(ProductHelpers::noProduct);
+    if (chosen)
+        SetTitle(ProductHelpers::displayNameFor(*chosen));
+    return chosen.has_value();
 }
 
 void FirmwareUpgradeComponent::resized()
@@ -233,29 +253,48 @@ void FirmwareUpgradeComponent::resized()
 void FirmwareUpgradeComponent::updateProgress(int step)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The step buttons each state enables: Connect, Erase, Activate, Select Version, Upgrade. Once Activate
+    // has opened the upgrade-mode ports the controller has left its normal mode, so Connect and Erase,
+    // which talk to it there, are off from then on.
+    static constexpr std::array<std::array<bool, 5>, 6> enabledAfter{{
+        {true, false, false, false, false}, // none yet
+        {true, true, false, false, false},  // Connect
+        {true, true, true, false, false},   // Erase
+        {false, false, true, true, false},  // Activate
+        {false, false, true, true, true},   // Select Version
+        {true, true, true, true, true},     // Upgrade
+    }};
+
+    const auto setButtons = [this](const std::array<bool, 5>& enabled)
+    {
+        for (size_t i = 0; i < stepButtons.size(); ++i)
+            stepButtons[i].setEnabled(enabled[i]);
+    };
+
     if (step < 0)
     {
         currentStep = -1;
         progress = 0.0;
-        for (size_t i = 0; i < stepButtons.size(); ++i)
-            stepButtons[i].setEnabled(i == 0);
+        setButtons(enabledAfter[0]);
         return;
     }
 
     const juce::ScopedLock lock(progressLock);
     progress = (step + 1) / 5.0;
     currentStep = step;
-    const auto enabledCount = step < 5 ? step + 2 : 0;
-    for (int i = 0; i < 5; ++i)
-        stepButtons[static_cast<size_t>(i)].setEnabled(i < enabledCount);
+    setButtons(step < 5 ? enabledAfter[static_cast<size_t>(step) + 1] : std::array<bool, 5>{});
 }
 
 void FirmwareUpgradeComponent::SetTitle(juce::String text)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    titleText = text;
     juce::String title("Firmware Upgrade");
     if (text.isNotEmpty())
         title << ": " << text;
+    // The marker tells test mode is on, so that whoever turned it on knows to press the key again.
+    if (bTest)
+        title << ".";
     setWindowTitle(title);
 }
 
@@ -265,6 +304,15 @@ void FirmwareUpgradeComponent::setWindowTitle(const juce::String& title)
         dialog->setName(title);
     else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setName(title);
+}
+
+juce::String FirmwareUpgradeComponent::windowTitle() const
+{
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        return dialog->getName();
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        return window->getName();
+    return {};
 }
 
 void FirmwareUpgradeComponent::takeBackKeyboardFocus()

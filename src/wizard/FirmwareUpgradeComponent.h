@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProductModels.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
 
@@ -12,7 +13,7 @@ namespace torvix
 {
 
 /** Test mode: toggled with the test-mode key; lets an unrecognised device through with a product
-    picked by hand. */
+    picked by hand. While it is on, the window title ends in ".". */
 extern bool bTest;
 
 struct WizardTestAccess;
@@ -42,7 +43,8 @@ public:
     /** Records a completed step (-1 for none), sets the progress and enables the step buttons. */
     void updateProgress(int step);
 
-    /** Sets the enclosing window's title to "Firmware Upgrade" or "Firmware Upgrade: " + text. */
+    /** Sets the enclosing window's title to "Firmware Upgrade" or "Firmware Upgrade: " + text, followed by
+        "." while test mode is on. */
     void SetTitle(juce::String text);
 
     /** The firmware selection step: Select Version or Load File. */
@@ -64,6 +66,22 @@ private:
     void doUpgrade();
     void doMidiSetup();
 
+    /** Connect's tries while no MIDI input is there, the window live meanwhile. Returns false when the
+        program was asked to quit during them. */
+    bool waitForMidiInputs();
+
+    /** Runs the message loop for this long, in slices; false as soon as the program is asked to quit. */
+    bool waitWithTheWindowLive(int milliseconds);
+
+    /** After a box about a controller that may be stuck in firmware upgrade mode: offers to install its
+        firmware anyway, the model picked by hand. Returns true when a model was picked: it is then the
+        recovery model, and the title names it. Cancel clears the recovery model. */
+    bool offerTheWayBack();
+
+    /** The model picked by hand that an unrecognised device is taken as: the recovery model, else test
+        mode's model, else noProduct. */
+    int handPickedProduct() const;
+
     /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
     bool chooseDevice(juce::String& chosenName);
 
@@ -73,6 +91,7 @@ private:
 
     void ensureMidiInputHandler();
     void setWindowTitle(const juce::String& title);
+    juce::String windowTitle() const;
     void resetUpgradePorts();
 
     FirmwareServerClient firmwareServer() const;
@@ -101,9 +120,11 @@ private:
     juce::String bootloaderDeviceName;
     juce::File firmwareFile;
     int manualProductId;
+    int recoveryProductId = ProductHelpers::noProduct;
+    juce::String titleText; // what follows "Firmware Upgrade: " in the title
     juce::ValueTree firmwareCatalogue;
     std::unique_ptr<MidiInputHandler> midiInputHandler;
-    int productId = 2000;
+    int productId = ProductHelpers::noProduct;
     bool upgradeRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)

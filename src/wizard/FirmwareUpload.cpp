@@ -19,8 +19,6 @@ void FirmwareUpgradeComponent::doUpgrade()
     JUCE_ASSERT_MESSAGE_THREAD
     upgradeRunning = true;
     updateProgress(3);
-    stepButtons[0].setEnabled(false);
-    stepButtons[1].setEnabled(false);
 
     ensureMidiInputHandler();
 
@@ -34,9 +32,14 @@ void FirmwareUpgradeComponent::doUpgrade()
     juce::Thread::sleep(timings.afterUploadMs);
     progressLabel.setText("Firmware Upgrade", juce::dontSendNotification);
 
+    // A model picked for the way back lasts until the wizard is back at its start after this attempt,
+    // unless the way back is offered again now.
+    bool wayBackTaken = false;
     if (result.failed())
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
+        // A controller whose upload broke off may start only in firmware upgrade mode from now on.
+        wayBackTaken = offerTheWayBack();
     }
     else
     {
@@ -54,6 +57,8 @@ void FirmwareUpgradeComponent::doUpgrade()
     juce::Thread::sleep(timings.beforeRestartMs);
     deviceName = {};
     bootloaderDeviceName = {};
+    if (!wayBackTaken)
+        recoveryProductId = ProductHelpers::noProduct;
     progressLabel.setText("Firmware Upgrade", juce::dontSendNotification);
 
     upgradeRunning = false;

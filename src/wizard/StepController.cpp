@@ -54,24 +54,73 @@ bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
     return true;
 }
 
+bool FirmwareUpgradeComponent::waitWithTheWindowLive(int milliseconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A slice always runs its whole length, so the wait ends within a slice of the time asked for.
+    const auto sliceMs = juce::jmax(1, settings.timings.sliceMs);
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    for (auto now = juce::Time::getMillisecondCounter(); now < end; now = juce::Time::getMillisecondCounter())
+        if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(
+                juce::jmin(sliceMs, static_cast<int>(end - now))))
+            return false;
+    return true;
+}
+
+bool FirmwareUpgradeComponent::waitForMidiInputs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto textBefore = titleText;
+    const auto titleBefore = windowTitle();
+    bool waited = false;
+
+    // A controller that was just plugged in may take a moment to show up. The window stays live meanwhile,
+    // its title counting the tries; Connect is off so that no second Connect runs inside this one.
+    stepButtons[0].setEnabled(false);
+    for (int attempt = 1; attempt <= settings.timings.connectAttempts; ++attempt)
+    {
+        if (!DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
+            break;
+        SetTitle(juce::String::formatted("(%d)", attempt));
+        waited = true;
+        if (!waitWithTheWindowLive(settings.timings.connectRetryMs))
+            return false;
+    }
+    stepButtons[0].setEnabled(true);
+
+    // The count goes once the tries are over.
+    if (waited)
+    {
+        titleText = textBefore;
+        setWindowTitle(titleBefore);
+    }
+    return true;
+}
+
 void FirmwareUpgradeComponent::doConnect()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     deviceName = {};
     updateProgress(-1);
 
-    // A controller that was just plugged in may take a moment to show up.
-    for (int attempt = 1; attempt <= settings.timings.connectAttempts; ++attempt)
+    if (!waitForMidiInputs())
+        return;
+
+    if (DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
     {
-        if (!DeviceHelpers::getDeviceNames(midiService, false).isEmpty())
-            break;
-        juce::Thread::sleep(settings.timings.connectRetryMs);
-        SetTitle(juce::String::formatted("(%d)", attempt));
+        // A model picked for the way back stays: the controller may just take longer to come back.
+        SetTitle(recoveryProductId != ProductHelpers::noProduct
+                     ? ProductHelpers::displayNameFor(recoveryProductId)
+                     : juce::String());
+        showAlert(juce::MessageBoxIconType::WarningIcon, "No MIDI Device Found",
+                  UpgradeHelpers::noMidiDeviceText);
+        return;
     }
 
     juce::String chosen;
     if (!chooseDevice(chosen))
     {
+        recoveryProductId = ProductHelpers::noProduct;
         SetTitle({});
         return;
     }
@@ -81,26 +130,31 @@ void FirmwareUpgradeComponent::doConnect()
 
     if (productId != ProductHelpers::noProduct)
     {
-        SetTitle(ProductHelpers::displayNameFor(productId));
-        updateProgress(0);
+        // A controller that answers under its model's name runs its firmware: no way back is needed.
+        recoveryProductId = ProductHelpers::noProduct;
     }
-    else if (bTest)
+    else if (handPickedProduct() != ProductHelpers::noProduct)
     {
-        productId = deviceProductId = manualProductId;
-        SetTitle(ProductHelpers::displayNameFor(productId));
-        updateProgress(0);
+        productId = deviceProductId = handPickedProduct();
     }
     else if (DeviceHelpers::isUpgradePortName(deviceName))
     {
         showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
                   "It looks like your device is already in firmware upgrade mode. \n"
                   "Please turn off and turn on the device and try again.");
+        if (!offerTheWayBack())
+            return;
+        productId = deviceProductId = recoveryProductId;
     }
     else
     {
         showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
                   "This device is not able to be upgraded by this software.");
+        return;
     }
+
+    SetTitle(ProductHelpers::displayNameFor(productId));
+    updateProgress(0);
 }
 
 void FirmwareUpgradeComponent::doErase()
@@ -111,7 +165,13 @@ void FirmwareUpgradeComponent::doErase()
     UpgradeModeSwitch modeSwitch(midiService, settings.timings);
     const auto request = modeSwitch.sendRequest(deviceName, deviceProductId);
     if (request == UpgradeModeSwitch::Request::portNotOpened)
+    {
+        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
+                  "Could not reach \"" + deviceName +
+                      "\".\nPlease check that your device is connected and switched on, then click \"" +
+                      UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again.");
         return;
+    }
 
     updateProgress(1);
 
@@ -125,15 +185,17 @@ void FirmwareUpgradeComponent::doActivate()
     updateProgress(1);
     juce::Thread::sleep(settings.timings.activatePauseMs);
 
+    // A handler made for another model would erase with that model's parameter: the recovery model is
+    // the one that gets installed.
+    if (midiInputHandler != nullptr && recoveryProductId != ProductHelpers::noProduct &&
+        midiInputHandler->deviceProductId != recoveryProductId)
+        midiInputHandler.reset();
+
     ensureMidiInputHandler();
     stepButtons[0].setEnabled(false);
     stepButtons[1].setEnabled(false);
 
-    const auto backToErased = [this]
-    {
-        updateProgress(1);
-        stepButtons[0].setEnabled(true);
-    };
+    const auto backToErased = [this] { updateProgress(1); };
 
     juce::String chosen;
     if (!chooseDevice(chosen))
@@ -144,7 +206,8 @@ void FirmwareUpgradeComponent::doActivate()
 
     bootloaderDeviceName = chosen;
 
-    if (!bTest && !DeviceHelpers::isUpgradePortName(bootloaderDeviceName))
+    if (handPickedProduct() == ProductHelpers::noProduct &&
+        !DeviceHelpers::isUpgradePortName(bootloaderDeviceName))
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3",
                   "Please select the unit \"Torvix firmware upgrade\"");
@@ -168,7 +231,6 @@ void FirmwareUpgradeComponent::doActivate()
     if (handler.midiInput != nullptr && handler.midiOutput != nullptr)
     {
         updateProgress(2);
-        stepButtons[0].setEnabled(false);
         return;
     }
 

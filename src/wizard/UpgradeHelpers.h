@@ -25,6 +25,14 @@ inline constexpr const char* linuxMidiSetupText =
     "3. Plug it back in directly\nto the computer, not through a hub.\n\n"
     "Then click \"Connect\" again.";
 
+/** What Connect says when its tries have found no MIDI device at all. */
+inline constexpr const char* noMidiDeviceText = "No MIDI device was found.\n\n"
+                                                "Please check that your device is:\n"
+                                                "- plugged straight into the computer, not through a hub,\n"
+                                                "- switched on.\n\n"
+                                                "Then wait a few seconds and click \"Connect\" again.\n"
+                                                "If it is still not found, click \"Audio MIDI Setup\".";
+
 /** The "Audio MIDI Setup" text for this operating system: Linux steps on Linux, else the Mac text. */
 const char* midiSetupText(juce::SystemStats::OperatingSystemType os);
 

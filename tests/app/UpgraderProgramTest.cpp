@@ -41,7 +41,8 @@ TEST_F(UpgraderProgram, WithoutADisplayItSaysSoAndFails)
         EXPECT_NE(run.exitStatus, 0) << run.output; // 0 would mean it quietly did nothing
         EXPECT_NE(run.exitStatus, -1) << "crashed: " << run.output;
         EXPECT_NE(run.exitStatus, 124) << "still running after 30 s: " << run.output;
-        EXPECT_TRUE(run.output.contains("no display")) << run.output;
+        // Named as the user knows the program, not by its internal application name.
+        EXPECT_TRUE(run.output.startsWith("Trellan-M&X Olvex Upgrader: no display")) << run.output;
         EXPECT_TRUE(run.output.contains("xvfb-run")) << run.output;
     }
 }

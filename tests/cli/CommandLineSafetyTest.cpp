@@ -3,6 +3,7 @@
 
 #include "cli/CommandLineFixture.h"
 #include "core/TextHelpers.h"
+#include "support/MinisignKey.h"
 #include "support/TestHttpServer.h"
 
 #include <nlohmann/json.hpp>
@@ -195,6 +196,39 @@ TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
 
     ASSERT_EQ(run({"--server", base.toStdString(), "versions", "--model", "171"}), 0) << err.str();
     EXPECT_NE(err.str().find("warning"), std::string::npos) << err.str();
+}
+
+// With the maker's key, only a signed catalogue counts; the JSON says by which key it was signed.
+TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
+{
+    test::MinisignKey maker;
+    ASSERT_TRUE(maker.isValid());
+    const juce::String catalogue = R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
+                                   juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
+    const auto signature = maker.sign(catalogue);
+    test::TestHttpServer signedServer, unsignedServer;
+    for (auto* each : {&signedServer, &unsignedServer})
+        each->serveText("/firmware.xml", 200, catalogue);
+    signedServer.serve("/firmware.xml.minisig", 200, juce::MemoryBlock(signature.data(), signature.size()));
+    const auto key = maker.publicKeyLine().toStdString();
+
+    ASSERT_EQ(run({"--json", "--server", signedServer.baseUrl().toStdString(), "--public-key", key,
+                   "versions", "--model", "171"}),
+              0)
+        << err.str();
+    EXPECT_TRUE(static_cast<bool>(json()["signed"]));
+    EXPECT_FALSE(json()["keyId"].toString().isEmpty());
+
+    EXPECT_EQ(run({"--server", unsignedServer.baseUrl().toStdString(), "--public-key", key, "versions",
+                   "--model", "171"}),
+              4);
+    EXPECT_NE(err.str().find("could not be verified"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("nothing from it will be installed"), std::string::npos) << err.str();
+
+    EXPECT_EQ(
+        run({"--json", "--server", unsignedServer.baseUrl().toStdString(), "versions", "--model", "171"}), 0);
+    EXPECT_FALSE(static_cast<bool>(json()["signed"]));
+    EXPECT_EQ(run({"--public-key", "RWQnot-a-key", "versions", "--model", "171"}), 2);
 }
 
 // Every control character and bidi override a port name or a catalogue can hold: none reaches the

@@ -35,8 +35,9 @@ TEST(FuzzCorpus, EveryKeptInputRunsCleanly)
         const char* folder;
         Target target;
     };
-    for (const auto& corpus : {Corpus{"catalogue", FuzzTargets::catalogue},
-                               Corpus{"names", FuzzTargets::names}, Corpus{"replies", FuzzTargets::replies}})
+    for (const auto& corpus :
+         {Corpus{"catalogue", FuzzTargets::catalogue}, Corpus{"names", FuzzTargets::names},
+          Corpus{"replies", FuzzTargets::replies}, Corpus{"signature", FuzzTargets::signature}})
     {
         SCOPED_TRACE(corpus.folder);
         EXPECT_GT(replay(corpus.folder, corpus.target), 0);

@@ -41,6 +41,7 @@ struct WizardTestAccess
     static int deviceProductId(const FirmwareUpgradeComponent& w) { return w.deviceProductId; }
     static int manualProductId(const FirmwareUpgradeComponent& w) { return w.manualProductId; }
     static void setManualProductId(FirmwareUpgradeComponent& w, int id) { w.manualProductId = id; }
+    static int recoveryProductId(const FirmwareUpgradeComponent& w) { return w.recoveryProductId; }
     static void setProductIds(FirmwareUpgradeComponent& w, int id) { w.productId = w.deviceProductId = id; }
     static auto& deviceName(FirmwareUpgradeComponent& w) { return w.deviceName; }
     static auto& bootloaderDeviceName(FirmwareUpgradeComponent& w) { return w.bootloaderDeviceName; }

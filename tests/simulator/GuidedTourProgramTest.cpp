@@ -101,12 +101,16 @@ const TourRoute routes[] = {
       "12-finished"}},
     {"Recovery",
      "--recovery-tour",
-     {"Guided recovery tour:", "[ 3/15] Back, as \"Torvix firmware upgrade\" only",
-      "[ 5/15] Test mode, window title \"Firmware Upgrade.\"",
+     {"Guided recovery tour:",
+      "[ 3/15] Back, as \"Torvix firmware upgrade\" only: Upgrade mode, firmware incomplete. Connect",
+      "[ 6/15] The way back \"If your controller comes back in firmware upgrade mode",
+      ": \"Trellan-X Olvex 2.0\"",
+      "[ 7/15] Taken as the model picked, window title \"Firmware Upgrade: "
+      "Trellan-X Olvex 2.0\"",
       "[15/15] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\"",
       "Started:       in firmware upgrade mode only, flash erased; now \"Trellan-X Olvex V2\""},
-     {"01-warning", "02-stuck", "03-still-upgrade-mode", "04-choose-product", "05-connect",
-      "06-choose-upgrade-port", "07-erase", "08-activate", "09-choose-upgrade-port", "10-select-version",
+     {"01-warning", "02-stuck", "03-still-upgrade-mode", "04-choose-upgrade-port", "05-already-upgrade-mode",
+      "06-choose-model", "07-erase", "08-activate", "09-choose-upgrade-port", "10-select-version",
       "11-firmware-version", "12-upgrade", "13-installing", "14-success", "15-finished"}},
 };
 

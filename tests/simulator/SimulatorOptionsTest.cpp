@@ -1,4 +1,6 @@
 #include "simulator/SimulatorOptions.h"
+#include "core/ProductModels.h"
+#include "simulator/ControllerWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,20 @@ TEST(SimulatorOptions, CommandLines)
     }
 
     EXPECT_TRUE(SimulatorOptions::parse({"--help"}).helpRequested);
+}
+
+// The help and the controller's window name each model as the upgrader's title does.
+TEST(SimulatorOptions, ModelsGoByTheirDisplayNames)
+{
+    for (const auto& model : ProductHelpers::productModels())
+    {
+        const juce::String name(model.displayName);
+        const auto named = juce::String(model.id) + " " + name;
+        const auto usage = SimulatorOptions::usage();
+        EXPECT_TRUE(usage.contains(named + ",") || usage.contains(named + " (default)")) << name << " in:\n"
+                                                                                         << usage;
+        EXPECT_EQ(ControllerWindow::titleFor(model.id), "Emulated " + name);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/WizardTestAccess.h"
+#include "support/MinisignKey.h"
 #include "support/TestHttpServer.h"
 #include "testkit/VirtualMidiBus.h"
 
@@ -545,6 +546,36 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
         EXPECT_EQ(static_cast<int>(caseServer.requests().size()), expectedRequests);
         chosen.deleteFile();
     }
+}
+
+// With the maker's key, a catalogue without its signature is not offered: one box says why, then the file
+// chooser opens as for a server that offers nothing.
+TEST_F(FirmwareSelection, AnUnsignedCatalogueIsRefusedWithItsReason)
+{
+    test::MinisignKey maker;
+    ASSERT_TRUE(maker.isValid());
+    serveCatalogue(R"(<fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
+                   juce::String::repeatedString("0", 64) + R"("/>)");
+    WizardSettings settings;
+    settings.firmwareServerBaseUrl = server.baseUrl();
+    settings.firmwarePublicKey = maker.publicKeyLine();
+    wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
+    wizard->updateProgress(2);
+
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expect("Firmware Verification")
+            .withMessage(
+                "The list of firmware from the server could not be verified, so nothing from it will "
+                "be installed.\n\nThe list could not be verified: its signature could not be fetched "
+                "(HTTP status 404).")
+            .press("OK");
+        answerer.expect("Choose The Firmware File").press("Cancel");
+        wizard->doStep4();
+        EXPECT_EQ(answerer.pendingAnswers(), 0);
+    }
+    EXPECT_EQ(server.countRequests("/a.bin"), 0);
+    EXPECT_EQ(server.countRequests("/firmware.xml.minisig"), 1);
 }
 
 TEST_F(FirmwareSelection, CancelledFileChooserChangesNothing)

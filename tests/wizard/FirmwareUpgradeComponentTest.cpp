@@ -1,6 +1,6 @@
-#include "testkit/VirtualMidiBus.h"
 #include "core/BootloaderMessages.h"
 #include "guisupport/WizardTestAccess.h"
+#include "testkit/VirtualMidiBus.h"
 #include "wizard/UpgradeHelpers.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +140,8 @@ TEST_F(Wizard, UpdateProgressSetsStepProgressAndEnabledButtons)
     };
     const Row rows[] = {
         {-1, -1, 0.0, {true, false, false, false, false}}, {0, 0, 0.2, {true, true, false, false, false}},
-        {1, 1, 0.4, {true, true, true, false, false}},     {2, 2, 0.6, {true, true, true, true, false}},
-        {3, 3, 0.8, {true, true, true, true, true}},       {4, 4, 1.0, {true, true, true, true, true}},
+        {1, 1, 0.4, {true, true, true, false, false}},     {2, 2, 0.6, {false, false, true, true, false}},
+        {3, 3, 0.8, {false, false, true, true, true}},     {4, 4, 1.0, {true, true, true, true, true}},
         {5, 5, 1.2, {false, false, false, false, false}},  {-7, -1, 0.0, {true, false, false, false, false}},
     };
 

@@ -241,6 +241,8 @@ TEST_P(UploadFailure, EndsWithItsMessageAndClearsAsItShould)
             .withMessage(row.message)
             .withIcon(juce::MessageBoxIconType::WarningIcon)
             .press("OK");
+        // Then the way back is offered; declining it leaves the wizard at its start.
+        answerer.expect("Incomplete Firmware").press("Cancel");
         clickStep(4);
         EXPECT_EQ(answerer.pendingAnswers(), 0);
 

@@ -1,3 +1,4 @@
+#include "core/ProductModels.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/UpgradeFixture.h"
 #include "wizard/DeviceSelectComponent.h"
@@ -23,7 +24,10 @@ const juce::String alreadyUpgrading = "It looks like your device is already in f
 const Steps afterNone{true, false, false, false, false};
 const Steps afterConnect{true, true, false, false, false};
 const Steps afterErase{true, true, true, false, false};
-const Steps afterActivate{false, true, true, true, false};
+const Steps afterActivate{false, false, true, true, false};
+
+const juce::String wayBackTitle = "Incomplete Firmware";
+const juce::StringArray wayBackButtons{"Trellan-M Olvex", "Trellan-X Olvex", "Trellan-X Olvex 2.0", "Cancel"};
 
 class StepController : public test::UpgradeFixture
 {
@@ -65,8 +69,8 @@ TEST_F(StepController, ConnectRecognisesTheChosenDeviceOrSaysWhyNot)
         {"TORVIX FIRMWARE UPGRADE 2", false, 2000, 2000, nullptr, &alreadyUpgrading},
         {"torvix Firmware Upgrade", false, 2000, 2000, nullptr, &alreadyUpgrading},
         {"Torvix firmware upgrader", false, 2000, 2000, nullptr, &notUpgradable},
-        {"USB Audio Device", true, 157, 157, "Firmware Upgrade: Trellan-M Olvex", nullptr},
-        {"Torvix firmware upgrade", true, 158, 158, "Firmware Upgrade: Trellan-X Olvex", nullptr},
+        {"USB Audio Device", true, 157, 157, "Firmware Upgrade: Trellan-M Olvex.", nullptr},
+        {"Torvix firmware upgrade", true, 158, 158, "Firmware Upgrade: Trellan-X Olvex.", nullptr},
     };
 
     for (const auto* name :
@@ -88,6 +92,8 @@ TEST_F(StepController, ConnectRecognisesTheChosenDeviceOrSaysWhyNot)
                 .withMessage(*row.message)
                 .withIcon(juce::MessageBoxIconType::InfoIcon)
                 .press("OK");
+        if (row.message == &alreadyUpgrading)
+            answerer.expect(wayBackTitle).press("Cancel");
         clickStep(0);
         EXPECT_EQ(answerer.pendingAnswers(), 0);
 
@@ -135,33 +141,173 @@ TEST_F(StepController, DismissingTheConnectDialogClearsTheTitle)
     }
 }
 
-// With the true pauses: five attempts a second apart.
-TEST_F(StepController, ConnectWithoutAnyInputWaitsFiveTimesThenOffersAnEmptyList)
+// After the box about the upgrade port, a second box offers the way back: the model picked there is
+// taken as test mode's would be; nothing else picks one.
+TEST_F(StepController, ConnectOnTheUpgradePortOffersTheWayBack)
+{
+    using Answer = ModalBoxAnswerer::Answer;
+    struct Row
+    {
+        const char* label;
+        std::function<void(Answer&)> answer;
+        int product; // noProduct: nothing picked
+    };
+    const auto click = [](const char* caption) { return [caption](Answer& a) { a.press(caption); }; };
+    const Row rows[] = {
+        {"Trellan-M Olvex", click("Trellan-M Olvex"), 157},
+        {"Trellan-X Olvex", click("Trellan-X Olvex"), 158},
+        {"Trellan-X Olvex 2.0", click("Trellan-X Olvex 2.0"), 171},
+        {"Cancel", click("Cancel"), ProductHelpers::noProduct},
+        {"Escape", [](Answer& a) { a.pressEscape(); }, ProductHelpers::noProduct},
+        {"close button", [](Answer& a) { a.closeWindow(); }, ProductHelpers::noProduct},
+    };
+    plug(upgradeDeviceName);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        makeWizard();
+        window.setName("Firmware Upgrade: before");
+
+        {
+            ModalBoxAnswerer answerer;
+            chooseDevice(answerer, upgradeDeviceName);
+            answerer.expect("Firmware Upgrade").withMessage(alreadyUpgrading).press("OK");
+            row.answer(answerer.expect(wayBackTitle).withButtons(wayBackButtons));
+            clickStep(0);
+            EXPECT_EQ(answerer.pendingAnswers(), 0);
+            ASSERT_EQ(answerer.seen().size(), 3u);
+            EXPECT_TRUE(answerer.seen()[2].message.contains("firmware upgrade mode"))
+                << answerer.seen()[2].message;
+        }
+
+        EXPECT_EQ(Access::recoveryProductId(*wizard), row.product);
+        EXPECT_EQ(Access::productId(*wizard), row.product);
+        EXPECT_EQ(Access::deviceProductId(*wizard), row.product);
+        EXPECT_FALSE(bTest);
+        if (row.product == ProductHelpers::noProduct)
+        {
+            EXPECT_EQ(window.getName(), "Firmware Upgrade: before");
+            expectStep(-1, afterNone);
+            continue;
+        }
+        EXPECT_EQ(window.getName(), "Firmware Upgrade: " + ProductHelpers::displayNameFor(row.product));
+        expectStep(0, afterConnect);
+
+        // The next Connect on the upgrade port takes the model picked without asking again; a dismissed
+        // device dialog drops it.
+        {
+            ModalBoxAnswerer noMoreBoxes;
+            chooseDevice(noMoreBoxes, upgradeDeviceName);
+            clickStep(0);
+            EXPECT_EQ(noMoreBoxes.seen().size(), 1u);
+        }
+        EXPECT_EQ(Access::productId(*wizard), row.product);
+        expectStep(0, afterConnect);
+        {
+            ModalBoxAnswerer cancelled;
+            cancelled.expect(deviceDialogTitle).press("Cancel");
+            clickStep(0);
+        }
+        EXPECT_EQ(Access::recoveryProductId(*wizard), ProductHelpers::noProduct);
+        EXPECT_EQ(window.getName(), "Firmware Upgrade");
+    }
+}
+
+// The test-mode marker stays in the title while test mode is on, whatever Connect sets.
+TEST_F(StepController, TheTestModeMarkerStaysUntilTheKeyTurnsItOff)
+{
+    plug("USB Audio Device");
+    const auto key = juce::KeyPress(quickSettings().testModeKey);
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expectAny().press("TrellanX Olvex V1.??");
+        wizard->keyPressed(key);
+    }
+    EXPECT_EQ(window.getName(), "Firmware Upgrade.");
+
+    const auto connect = [this]
+    {
+        ModalBoxAnswerer answerer;
+        chooseDevice(answerer, "USB Audio Device");
+        clickStep(0);
+    };
+    connect();
+    EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex.");
+
+    wizard->keyPressed(key);
+    EXPECT_FALSE(bTest);
+    EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex");
+}
+
+// With the true pauses: five attempts a second apart, the window live all along; then a box says what to
+// check instead of an empty device list.
+TEST_F(StepController, ConnectWithoutAnyInputWaitsFiveLiveTriesThenSaysWhatToCheck)
 {
     makeWizard(2000, WizardSettings{});
+    window.setName("Firmware Upgrade: before");
     ModalBoxAnswerer answerer;
-    answerer.expect(deviceDialogTitle)
-        .run(
-            [](const ModalBox& box)
-            {
-                auto* content = dynamic_cast<DeviceSelectComponent*>(box.content.getComponent());
-                ASSERT_NE(content, nullptr);
-                EXPECT_EQ(Access::deviceBox(*content).getNumItems(), 0);
-            })
-        .press("Connect");
-    answerer.expect("Firmware Upgrade").withMessage(notUpgradable).press("OK");
+    answerer.expect("No MIDI Device Found")
+        .withMessage(UpgradeHelpers::noMidiDeviceText)
+        .withIcon(juce::MessageBoxIconType::WarningIcon)
+        .press("OK");
 
-    // The titles are set during blocking pauses, so they are recorded as they are set.
+    // What the message loop sees while Connect waits: a frozen window would show none of the tries.
+    struct TitleWatcher : juce::Timer
+    {
+        explicit TitleWatcher(juce::Component& w) : window(w) { startTimer(20); }
+        void timerCallback() override { seen.addIfNotAlreadyThere(window.getName()); }
+        juce::Component& window;
+        juce::StringArray seen;
+    } watcher(window);
+
     titles.clear();
     const auto started = juce::Time::getMillisecondCounter();
     clickStep(0);
     const auto elapsed = juce::Time::getMillisecondCounter() - started;
 
-    EXPECT_EQ(titles,
-              juce::StringArray({"Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
-                                 "Firmware Upgrade: (4)", "Firmware Upgrade: (5)"}));
+    const juce::StringArray tries{"Firmware Upgrade: (1)", "Firmware Upgrade: (2)", "Firmware Upgrade: (3)",
+                                  "Firmware Upgrade: (4)", "Firmware Upgrade: (5)"};
+    for (const auto& title : tries)
+        EXPECT_TRUE(watcher.seen.contains(title)) << title << " never reached the window";
+    auto expectedTitles = tries;
+    expectedTitles.addArray({"Firmware Upgrade: before", "Firmware Upgrade"});
+    EXPECT_EQ(titles, expectedTitles) << "the count is gone once the tries are over";
     EXPECT_GE(elapsed, 4800u);
     EXPECT_EQ(answerer.pendingAnswers(), 0);
+    EXPECT_EQ(answerer.seen().size(), 1u) << "no empty device list";
+    expectStep(-1, afterNone);
+}
+
+// A controller that shows up during the tries is offered at once; the title does not keep the count.
+TEST_F(StepController, ConnectTakesADeviceThatShowsUpDuringTheTries)
+{
+    struct Plugger : juce::Timer
+    {
+        Plugger(juce::Component& w, std::function<void()> plugIn) : window(w), plug(std::move(plugIn))
+        {
+            startTimer(5);
+        }
+        void timerCallback() override
+        {
+            if (!window.getName().endsWith("(2)"))
+                return;
+            stopTimer();
+            plug();
+        }
+        juce::Component& window;
+        std::function<void()> plug;
+    } plugger(window, [this] { plug("USB Audio Device"); });
+
+    window.setName("Firmware Upgrade: before");
+    ModalBoxAnswerer answerer;
+    chooseDevice(answerer, "USB Audio Device");
+    answerer.expect("Firmware Upgrade").withMessage(notUpgradable).press("OK");
+    clickStep(0);
+
+    EXPECT_EQ(answerer.pendingAnswers(), 0);
+    EXPECT_TRUE(titles.contains("Firmware Upgrade: (2)"));
+    EXPECT_EQ(window.getName(), "Firmware Upgrade: before");
     expectStep(-1, afterNone);
 }
 
@@ -189,7 +335,7 @@ TEST_F(StepController, EraseOnTheUpgradeDeviceSendsNothingAndMovesOn)
     wizard.reset(); // its farewell reset packet goes to the device, which is gone with the test
 }
 
-TEST_F(StepController, EraseWithTheDeviceGoneDoesNothingVisible)
+TEST_F(StepController, EraseWithTheDeviceGoneSaysWhy)
 {
     auto& emulator = plugController();
     {
@@ -200,10 +346,16 @@ TEST_F(StepController, EraseWithTheDeviceGoneDoesNothingVisible)
     ASSERT_EQ(Access::currentStep(*wizard), 0);
 
     controller.reset();
-    ModalBoxAnswerer noBoxes;
+    ModalBoxAnswerer answerer;
+    answerer.expect("Step 2")
+        .withMessage(
+            "Could not reach \"Trellan-X Olvex V2\".\nPlease check that your device is connected and "
+            "switched on, then click \"Connect\" again.")
+        .withIcon(juce::MessageBoxIconType::WarningIcon)
+        .press("OK");
     clickStep(1);
 
-    EXPECT_TRUE(noBoxes.seen().empty());
+    EXPECT_EQ(answerer.pendingAnswers(), 0);
     expectStep(0, afterConnect);
     EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex 2.0");
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <iosfwd>
+
+namespace torvix
+{
+
+/** Applies to a published catalogue, in a folder or on a server, the rules the upgrader applies: the
+    document's bounds, the signature when there is a key, each image's size and sha256 and its name
+    against its model's pattern. Prints what a user of each model would be offered, then each problem
+    with the line of the document it comes from. */
+class CatalogueChecker
+{
+public:
+    /** source: a folder holding firmware.xml, or the server's base URL. Returns the number of problems. */
+    static int check(const juce::String& source, const juce::String& publicKey, std::ostream& out);
+};
+
+} // namespace torvix

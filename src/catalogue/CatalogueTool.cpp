@@ -1,0 +1,96 @@
+#include "catalogue/CatalogueTool.h"
+
+#include "BuildSettings.h"
+#include "catalogue/CatalogueChecker.h"
+#include "catalogue/CatalogueMaker.h"
+#include "core/SignatureHelpers.h"
+#include "core/Utf8Helpers.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace torvix
+{
+
+namespace
+{
+juce::File folderNamed(const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+}
+
+int make(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    const auto folder = folderNamed(path);
+    const auto made = CatalogueMaker::make(folder);
+    for (const auto& line : made.refused)
+        err << "trellan-catalogue: refused " << line << std::endl;
+    if (!made.refused.isEmpty())
+        return 1;
+    if (made.entries == 0 ||
+        !folder.getChildFile("firmware.xml").replaceWithText(made.document, false, false, "\n"))
+    {
+        err << "trellan-catalogue: "
+            << (made.entries == 0 ? "no *.bin image in the folder" : "could not write firmware.xml")
+            << std::endl;
+        return 1;
+    }
+    out << "Wrote " << folder.getChildFile("firmware.xml").getFullPathName() << " with " << made.entries
+        << " entries. Sign it with: minisign -Sm firmware.xml" << std::endl;
+    return 0;
+}
+} // namespace
+
+int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"Makes and checks the firmware catalogue of the Trellan Olvex upgrader.",
+                 "trellan-catalogue"};
+    app.set_version_flag("--version", std::string("trellan-catalogue ") + BuildSettings::applicationVersion);
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 done, no problem; 1 a file refused or a problem found; 2 wrong command line.");
+
+    std::string folder, source, publicKey = BuildSettings::firmwarePublicKey;
+    auto* makeCommand = app.add_subcommand("make", "Write firmware.xml for the *.bin images in a folder");
+    makeCommand->add_option("FOLDER", folder, "the folder of images")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    auto* checkCommand =
+        app.add_subcommand("check", "Check a published catalogue as the upgrader reads it, for each model");
+    checkCommand->add_option("SOURCE", source, "the server's base URL, or a folder holding firmware.xml")
+        ->required();
+    checkCommand
+        ->add_option("--public-key", publicKey, "the minisign public key (its base64 line) to check with")
+        ->check(CLI::Validator(
+            [](const std::string& key) {
+                return SignatureHelpers::parsePublicKey(juce::String(key)) ? "" : "not a minisign public key";
+            },
+            "KEY"));
+
+    std::vector<const char*> argv{"trellan-catalogue"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    try
+    {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    }
+    catch (const CLI::ParseError& error)
+    {
+        return app.exit(error, out, err) == 0 ? 0 : 2;
+    }
+    for (const auto* text : {&folder, &source})
+        if (!Utf8Helpers::isValid(text->data(), text->size()))
+            return (err << "trellan-catalogue: the path is not valid UTF-8 text" << std::endl), 2;
+
+    if (makeCommand->parsed())
+        return make(folder, out, err);
+    const auto asFolder = folderNamed(source);
+    const auto where =
+        asFolder.isDirectory() ? asFolder.getFullPathName() : juce::String::fromUTF8(source.c_str());
+    const auto problems = CatalogueChecker::check(where, juce::String(publicKey), out);
+    out << (problems == 0 ? juce::String("No problem found.") : juce::String(problems) + " problems found.")
+        << std::endl;
+    return problems == 0 ? 0 : 1;
+}
+
+} // namespace torvix
