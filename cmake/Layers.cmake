@@ -20,6 +20,10 @@ find_package(CURL REQUIRED)
 # Signatures of the firmware catalogue are checked with libsodium.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+if(WIN32)
+  # Linked statically there: its header must not declare the functions as imported from a DLL.
+  target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
+endif()
 configure_file(src/core/BuildSettings.h.in "${PROJECT_BINARY_DIR}/generated/BuildSettings.h" @ONLY)
 torvix_add_layer(torvix_core core)
 target_include_directories(torvix_core PUBLIC "${PROJECT_BINARY_DIR}/generated")

@@ -15,7 +15,7 @@ build_dir=${BUILD_DIR:-$repo_root/build-windows}
 
 bash "$repo_root/scripts/setup.sh" \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-    ninja-build nasm patch wine wine64 nsis
+    ninja-build nasm patch autoconf automake libtool wine wine64 nsis
 
 # shellcheck source=lib/windows-deps.sh
 source "$repo_root/scripts/lib/windows-deps.sh"

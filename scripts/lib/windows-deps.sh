@@ -19,6 +19,7 @@ declare -A deps_upstream=(
     [libpng1.6]=1.6.39
     [libjpeg-turbo]=2.1.5
     [cpp-httplib]=0.11.4
+    [libsodium]=1.0.18
 )
 
 deps_apt() {
@@ -148,6 +149,20 @@ deps_build_libjpeg-turbo() {
     install -m 644 "$source_dir/jpegint.h" "$deps_prefix/include/"
 }
 
+# The catalogue's signatures are checked with libsodium; it builds with its own autotools, static only.
+# Its source package ships no configure script: Debian makes it with autoreconf too.
+deps_build_libsodium() {
+    local source_dir=$1
+    local build_dir=$deps_cache/build/libsodium
+    rm -rf "$build_dir" && mkdir -p "$build_dir"
+    [ -x "$source_dir/configure" ] || (cd "$source_dir" && deps_quietly libsodium autoreconf -fi)
+    (cd "$build_dir" &&
+        deps_quietly libsodium "$source_dir/configure" --host="$deps_triple" --prefix="$deps_prefix" \
+            --disable-shared --enable-static --disable-dependency-tracking &&
+        deps_quietly libsodium nice -n 15 make -j2 &&
+        deps_quietly libsodium make install)
+}
+
 # The test servers' HTTP library, used as the single header its source ships.
 deps_build_cpp-httplib() {
     local source_dir=$1
@@ -172,7 +187,7 @@ deps_build_all() {
     deps_update_index
     local package version
     # zlib comes first from Debian's MinGW package; the order here is what links what.
-    for package in expat curl libpng1.6 libjpeg-turbo cpp-httplib; do
+    for package in expat curl libpng1.6 libjpeg-turbo libsodium cpp-httplib; do
         version=$(deps_debian_version "$package")
         if [ -z "$version" ]; then
             echo "No Debian 12 source of $package ${deps_upstream[$package]} found" >&2

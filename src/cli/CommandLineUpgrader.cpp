@@ -125,7 +125,7 @@ ExitCode CommandLineUpgrader::versions()
     if (fetched.signedBy.isNotEmpty())
         report["keyId"] = exact(fetched.signedBy);
     if (catalogue.getNumChildren() == 0)
-        return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, fetched.problem));
+        return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, fetched));
 
     // The server's order, whatever it is; the newest is marked rather than assumed to come first.
     const auto newest = VersionHelpers::newestIndex(catalogue);

@@ -43,10 +43,12 @@ FirmwareServerClient::Catalogue FirmwareSource::fetchCatalogue(int productId) co
     return makeClient().fetchCheckedCatalogue(productId);
 }
 
-juce::String FirmwareSource::nothingOffered(int productId, const juce::String& problem) const
+juce::String FirmwareSource::nothingOffered(int productId,
+                                            const FirmwareServerClient::Catalogue& catalogue) const
 {
     const auto server = "The firmware server at \"" + TextHelpers::forDisplay(serverBaseUrl) + "\"";
-    if (problem.startsWith("could not be verified: "))
+    const auto& problem = catalogue.problem;
+    if (catalogue.unverified)
         return server +
                ": the list of firmware from the server could not be verified, so nothing from it "
                "will be installed (" +
@@ -76,7 +78,7 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
     const auto fetched = fetchCatalogue(productId);
     const auto& catalogue = fetched.entries;
     if (catalogue.getNumChildren() == 0)
-        return nothingOffered(productId, fetched.problem);
+        return nothingOffered(productId, fetched);
 
     // The newest by its number, wherever the server lists it.
     auto entry = choice.latest ? catalogue.getChild(VersionHelpers::newestIndex(catalogue))

@@ -40,9 +40,9 @@ public:
         failed, or an empty string. */
     juce::String obtain(const Choice& choice, int productId, Image& image) const;
 
-    /** What to say when the catalogue had nothing for the product: the problem fetchCatalogue gave, or
-        that the server offers nothing. */
-    juce::String nothingOffered(int productId, const juce::String& problem) const;
+    /** What to say when the catalogue had nothing for the product: why it could not be verified, the
+        problem fetchCatalogue gave, or that the server offers nothing. */
+    juce::String nothingOffered(int productId, const FirmwareServerClient::Catalogue& catalogue) const;
 
 private:
     FirmwareServerClient makeClient() const;
