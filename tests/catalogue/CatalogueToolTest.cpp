@@ -3,6 +3,7 @@
 
 #include "catalogue/CatalogueTool.h"
 #include "core/ProductModels.h"
+#include "support/MinisignKey.h"
 #include "support/ProgramRun.h"
 #include "support/TestHttpServer.h"
 
@@ -54,6 +55,8 @@ protected:
 
 TEST_F(MakersRound, MadeSignedAndCheckedTheCatalogueOffersEachModelItsImages)
 {
+    if (!test::MinisignKey::toolRunsHere())
+        GTEST_SKIP() << test::MinisignKey::noToolHere;
     image("Trellan-X Olvex V2 1.11.bin", 2048);
     image("Trellan-X Olvex V2 1.9.bin", 1024);
     image("TRELLAN-M_OLVEX_1.05.bin", 63487);

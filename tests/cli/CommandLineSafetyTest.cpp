@@ -201,6 +201,8 @@ TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
 // With the maker's key, only a signed catalogue counts; the JSON says by which key it was signed.
 TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
 {
+    if (!test::MinisignKey::toolRunsHere())
+        GTEST_SKIP() << test::MinisignKey::noToolHere;
     test::MinisignKey maker;
     ASSERT_TRUE(maker.isValid());
     const juce::String catalogue = R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +

@@ -2,6 +2,7 @@
 // way a signature file from a server can be wrong.
 
 #include "core/SignatureHelpers.h"
+#include "support/MinisignKey.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ class Signatures : public testing::Test
 protected:
     void SetUp() override
     {
+        if (!test::MinisignKey::toolRunsHere())
+            GTEST_SKIP() << test::MinisignKey::noToolHere;
         folder.createDirectory();
         catalogue = folder.getChildFile("firmware.xml");
         catalogue.replaceWithText(

@@ -32,6 +32,8 @@ FirmwareServerClient::Catalogue fetch(const test::TestHttpServer& server, const 
 
 TEST(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
 {
+    if (!test::MinisignKey::toolRunsHere())
+        GTEST_SKIP() << test::MinisignKey::noToolHere;
     test::MinisignKey maker, other;
     ASSERT_TRUE(maker.isValid() && other.isValid());
     const auto valid = maker.sign(catalogue);

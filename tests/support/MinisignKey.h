@@ -11,10 +11,25 @@ namespace torvix::test
 class MinisignKey
 {
 public:
+    /** Debian's minisign runs on the build machine; under Wine a test has no such tool to sign with. */
+    static constexpr bool toolRunsHere()
+    {
+#if JUCE_WINDOWS
+        return false;
+#else
+        return true;
+#endif
+    }
+    static constexpr const char* noToolHere =
+        "the signatures are made by Debian's minisign, which Wine does not run";
+
     MinisignKey();
     ~MinisignKey();
 
-    bool isValid() const { return valid; }
+    bool isValid() const
+    {
+        return valid;
+    }
 
     /** The public key's base64 line, as the build setting and --public-key take it. */
     juce::String publicKeyLine() const;
