@@ -21,7 +21,8 @@ else()
 endif()
 
 torvix_add_layer(torvix_testkit testkit)
-target_link_libraries(torvix_testkit PUBLIC torvix_midi PRIVATE torvix_httplib Threads::Threads)
+# The simulation's catalogue is signed with libsodium, as minisign signs.
+target_link_libraries(torvix_testkit PUBLIC torvix_midi PRIVATE torvix_httplib Threads::Threads PkgConfig::SODIUM)
 
 # What each fuzzer feeds its input to, in a library of its own: the test suite replays the kept corpus
 # through the same functions.

@@ -11,6 +11,10 @@
 #                                    upgrade mode (default folder: recovery-tour/ in the build directory)
 #   scripts/run.sh --model 157       another emulated controller: 157, 158 or 171 (the default)
 #   scripts/run.sh --stuck           the controller starts as after an interrupted upgrade
+#   scripts/run.sh --catalogue unsigned|tampered
+#                                    the firmware server's catalogue without its signature, or changed
+#                                    after signing, to see the upgrader refuse it (with a display only:
+#                                    the tours take the signed catalogue)
 #   BUILD_DIR=/somewhere scripts/run.sh
 #
 # Other arguments go to CMake unchanged. The tour's exit status is 0 only when the emulated
@@ -40,6 +44,11 @@ while [ $# -gt 0 ]; do
     --model)
         [ $# -gt 1 ] || { echo "run.sh: --model needs 157, 158 or 171" >&2; exit 2; }
         simulator_args+=(--model "$2")
+        shift
+        ;;
+    --catalogue)
+        [ $# -gt 1 ] || { echo "run.sh: --catalogue needs signed, unsigned or tampered" >&2; exit 2; }
+        simulator_args+=(--catalogue "$2")
         shift
         ;;
     *)

@@ -17,6 +17,7 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     int model = 171;
     bool stuck = false;
     int stopAtBlock = -1;
+    std::string catalogue = "signed";
 
     CLI::App app{"trellan-upgrade against an emulated controller and a loopback firmware server",
                  "trellan-upgrade-sim"};
@@ -28,6 +29,9 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
                  "the controller starts stuck in firmware upgrade mode, its flash erased");
     app.add_option("--sim-stop-at-block", stopAtBlock, "the controller stops answering at this write block")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--sim-catalogue", catalogue,
+                   "the firmware server's catalogue: signed, unsigned or tampered")
+        ->check(CLI::IsMember({"signed", "unsigned", "tampered"}));
 
     std::vector<const char*> argv{"trellan-upgrade-sim"};
     for (const auto& argument : arguments)
@@ -42,7 +46,7 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
         return static_cast<int>(ExitCode::usage);
     }
 
-    Simulation simulation(model, stuck);
+    Simulation simulation(model, stuck, *FirmwareServer::catalogueSignatureNamed(catalogue));
     if (stopAtBlock >= 0)
     {
         auto faults = EmulatorFaults{};
@@ -58,9 +62,14 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
         "Simulation: an emulated controller on a virtual MIDI bus and the sample firmware on a loopback "
         "server. Its options go before or after the command: --sim-model 157|158|171 the emulated "
         "controller's model (default 171); --sim-stuck it starts stuck in firmware upgrade mode, its flash "
-        "erased; --sim-stop-at-block N it stops answering at write block N.\n\n";
+        "erased; --sim-stop-at-block N it stops answering at write block N; --sim-catalogue "
+        "signed|unsigned|tampered the server's catalogue is signed with the simulation's key, which the "
+        "program checks it with (default), or comes without a signature, or was changed after it was "
+        "signed: the program refuses the last two (exit code 4).\n\n";
     context.outputIsTerminal = errorIsTerminal;
     context.defaultServerBaseUrl = simulation.getServer().getBaseUrl();
+    // The catalogue's signature is checked as the maker's would be, with the simulation's key.
+    context.defaultPublicKey = simulation.getServer().getPublicKey().toStdString();
     context.waitForInput = StandardInput::waitUntilReadable;
     return CommandLineUpgrader(context).run(app.remaining());
 }

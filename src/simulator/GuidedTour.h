@@ -17,7 +17,8 @@ namespace torvix
     A timer on the message thread watches the modal box in front and the wizard's buttons. The wizard's
     steps run inside their clicks with nested modal loops, so the timer keeps firing while a step runs:
     it answers the start-up warning, Connect (the emulated controller's device), Erase, Activate (the
-    firmware-upgrade port), Select Version (the preselected, newest version), Upgrade and the success box.
+    firmware-upgrade port), Select Version (the preselected, newest version of the catalogue, which
+    counts only once its signature was fetched and checked), Upgrade and the success box.
 
     The recovery route starts from a controller stuck in upgrade mode: it switches the controller off and
     on in its window, sees it come back in upgrade mode only, clicks Connect on the firmware-upgrade port,

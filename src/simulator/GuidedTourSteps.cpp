@@ -253,8 +253,11 @@ juce::String GuidedTour::takeVersion(juce::Component* box)
     chosenEntry = simulation.getFirmware().findByLabel(simulation.getController().getProductId(), label);
     if (chosenEntry == nullptr)
         fail("the version dialog offers " + quoted(label) + ", which the server does not serve");
-    return "Version dialog, " + juce::String(list->getNumItems()) + " versions, " + quoted(label) +
-           " selected: Load";
+    // The list counts only with its signature, checked with the simulation's key.
+    if (simulation.getServer().getSignaturesServed() == 0)
+        fail("the version dialog lists versions from a catalogue whose signature was never fetched");
+    return "Version dialog, " + juce::String(list->getNumItems()) + " versions from the signed catalogue, " +
+           quoted(label) + " selected: Load";
 }
 
 bool GuidedTour::clickControllerButton(const juce::String& caption)

@@ -15,14 +15,28 @@ void say(FILE* stream, const juce::String& text)
     std::fflush(stream);
 }
 
-// The build's settings, with the firmware server replaced by the simulation's.
-WizardSettings settingsFor(const Simulation& simulation)
+juce::String describeCatalogue(FirmwareServer::CatalogueSignature signature)
+{
+    switch (signature)
+    {
+    case FirmwareServer::CatalogueSignature::valid:
+        return "Its catalogue is signed with the simulation's key, which the upgrader checks it with.";
+    case FirmwareServer::CatalogueSignature::missing:
+        return "Its catalogue comes without a signature: the upgrader refuses it.";
+    case FirmwareServer::CatalogueSignature::tampered:
+        return "Its catalogue was changed after it was signed: the upgrader refuses it.";
+    }
+    return {};
+}
+} // namespace
+
+WizardSettings SimulatorApplication::settingsFor(const Simulation& simulation)
 {
     WizardSettings settings;
     settings.firmwareServerBaseUrl = simulation.getServer().getBaseUrl();
+    settings.firmwarePublicKey = simulation.getServer().getPublicKey();
     return settings;
 }
-} // namespace
 
 SimulatorApplication::SimulatorApplication()
     : SimulatorApplication(SimulatorOptions::parse(getCommandLineParameterArray()))
@@ -33,9 +47,9 @@ SimulatorApplication::SimulatorApplication()
 // where the program can end properly.
 SimulatorApplication::SimulatorApplication(SimulatorOptions parsed)
     : SimulatorApplication(
-          parsed,
-          std::make_unique<Simulation>(
-              ProductHelpers::findModel(parsed.productId) != nullptr ? parsed.productId : 171, parsed.stuck))
+          parsed, std::make_unique<Simulation>(
+                      ProductHelpers::findModel(parsed.productId) != nullptr ? parsed.productId : 171,
+                      parsed.stuck, parsed.catalogue))
 {
 }
 
@@ -118,7 +132,8 @@ void SimulatorApplication::sayHowToUse() const
     const auto productId = simulation->getController().getProductId();
     say(stdout, "Simulator: " + ProductHelpers::displayNameFor(productId) + " (product " +
                     juce::String(productId) + ") on a virtual MIDI bus, firmware server at " +
-                    simulation->getServer().getBaseUrl() + "\n");
+                    simulation->getServer().getBaseUrl() + "\n" + describeCatalogue(options.catalogue) +
+                    "\n");
     say(stdout, juce::String(options.stuck ? "The controller starts stuck in firmware upgrade mode. " : "") +
                     "The window " + juce::String("\"") + ControllerWindow::titleFor(productId) +
                     "\" stands for it: switch it off and on, unplug it, plug it back.\n" +

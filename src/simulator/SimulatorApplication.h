@@ -27,6 +27,10 @@ public:
     SimulatorApplication();
     ~SimulatorApplication() override;
 
+    /** The build's settings with the firmware server and the key of its catalogue replaced by the
+        simulation's: the upgrader checks the catalogue's signature as it would the maker's. */
+    static WizardSettings settingsFor(const Simulation& simulation);
+
     bool moreThanOneInstanceAllowed() override;
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;

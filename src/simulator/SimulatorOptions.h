@@ -1,23 +1,27 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "testkit/FirmwareServer.h"
 
 namespace torvix
 {
 
 /** The simulator's command line:
 
-        TrellanSimulator [--model 157|158|171] [--stuck] [--tour [folder] | --recovery-tour [folder]]
+        TrellanSimulator [--model 157|158|171] [--stuck] [--catalogue signed|unsigned|tampered]
+                         [--tour [folder] | --recovery-tour [folder]]
 
     --model picks the emulated controller (171 when not given); --stuck starts it as after an interrupted
-    upgrade; --tour runs the guided tour, which saves its pictures into the folder (./tour when none is
-    given) and ends the program with its outcome; --recovery-tour does the same for the way back of a
-    stuck controller (./recovery-tour by default) and implies --stuck.
+    upgrade; --catalogue makes the firmware server serve its catalogue without a signature or changed after
+    signing (signed when not given), so that the upgrader refuses it; --tour runs the guided tour, which
+    saves its pictures into the folder (./tour when none is given) and ends the program with its outcome;
+    --recovery-tour does the same for the way back of a stuck controller (./recovery-tour by default) and
+    implies --stuck. Either tour takes the signed catalogue only. "--option=value" is "--option value".
 */
 struct SimulatorOptions
 {
     int productId = 171;
     bool stuck = false;
+    FirmwareServer::CatalogueSignature catalogue = FirmwareServer::CatalogueSignature::valid;
     bool tour = false;
     bool recoveryTour = false; ///< with tour: the recovery tour
     juce::File tourFolder;

@@ -31,8 +31,9 @@ void keepLoopbackAwayFromProxies()
 }
 } // namespace
 
-Simulation::Simulation(int productId, bool stuck)
-    : controller(bus, productId, controllerSettingsFor(productId, firmware, stuck))
+Simulation::Simulation(int productId, bool stuck, FirmwareServer::CatalogueSignature signature)
+    : server(firmware, signature),
+      controller(bus, productId, controllerSettingsFor(productId, firmware, stuck))
 {
     keepLoopbackAwayFromProxies();
 }

@@ -8,7 +8,8 @@ namespace torvix
 {
 
 /** Everything the upgrader talks to, inside one process: a virtual MIDI bus with an emulated controller
-    plugged in, and a firmware server on the loopback interface offering the sample firmware.
+    plugged in, and a firmware server on the loopback interface offering the sample firmware in a
+    catalogue signed with the simulation's key (getServer().getPublicKey() checks it).
 
     The controller takes about the times a real one does: a couple of seconds to restart into upgrade
     mode, about a second to erase, a few milliseconds per block. It starts with the oldest sample version
@@ -17,8 +18,10 @@ namespace torvix
 class Simulation
 {
 public:
-    /** productId: 157, 158 or 171. */
-    explicit Simulation(int productId, bool stuck = false);
+    /** productId: 157, 158 or 171; signature: what the server makes of the catalogue's signature. */
+    explicit Simulation(
+        int productId, bool stuck = false,
+        FirmwareServer::CatalogueSignature signature = FirmwareServer::CatalogueSignature::valid);
     ~Simulation();
 
     /** The controller's timing and starting flash for a model. */
@@ -38,7 +41,7 @@ public:
 
 private:
     SampleFirmware firmware;
-    FirmwareServer server{firmware};
+    FirmwareServer server;
     VirtualMidiBus bus;
     EmulatedController controller;
 

@@ -187,6 +187,34 @@ TEST(CommandLineProgram, AReaderThatWentAwayStopsNothing)
     }
 }
 
+// trellan-upgrade-sim checks its server's catalogue with the simulation's key: it counts signed, as
+// served by default, and is refused with exit code 4 when --sim-catalogue serves it unsigned or changed
+// after signing, before the controller is asked anything.
+TEST(CommandLineProgram, TheSimulationsCatalogueCountsOnlySigned)
+{
+    const juce::String sim = juce::String("'") + TORVIX_CLI_SIM_BINARY + "' ";
+    struct Row
+    {
+        const char* arguments;
+        int exitStatus;
+        const char* output;
+    };
+    const Row rows[] = {
+        {"--json versions --model 171", 0, "\"signed\":true"},
+        {"--sim-catalogue unsigned versions --model 171", 4,
+         "its signature could not be fetched (HTTP status 404)"},
+        {"--sim-catalogue=tampered upgrade --latest --yes", 4, "the signature does not match the file"},
+        {"--sim-catalogue forged versions --model 171", 2, "--sim-catalogue"},
+    };
+    for (const auto& row : rows)
+    {
+        const auto run = test::runCommand(sim + row.arguments);
+        EXPECT_EQ(run.exitStatus, row.exitStatus) << row.arguments << "\n" << run.output;
+        EXPECT_TRUE(run.output.contains(row.output)) << row.arguments << "\n" << run.output;
+        EXPECT_FALSE(run.output.contains("Asked the controller")) << row.arguments << "\n" << run.output;
+    }
+}
+
 // An answer that never ends its line is read no further than a short line, and is no.
 TEST(CommandLineProgram, EndlessInputAtThePromptIsNo)
 {

@@ -198,12 +198,11 @@ TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
     EXPECT_NE(err.str().find("warning"), std::string::npos) << err.str();
 }
 
-// With the maker's key, only a signed catalogue counts; the JSON says by which key it was signed.
+// With the maker's key, only a signed catalogue counts; the JSON says by which key it was signed. Signed
+// by the simulation's signer, so that it runs under Wine too.
 TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
 {
-    if (!test::MinisignKey::toolRunsHere())
-        GTEST_SKIP() << test::MinisignKey::noToolHere;
-    test::MinisignKey maker;
+    const test::MinisignKey maker(test::MinisignKey::Maker::simulationSigner);
     ASSERT_TRUE(maker.isValid());
     const juce::String catalogue = R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
                                    juce::String::repeatedString("0", 64) + R"("/></firmwares>)";

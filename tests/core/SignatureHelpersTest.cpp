@@ -1,68 +1,52 @@
-// Signatures of the firmware catalogue, made by Debian's minisign tool as the maker makes them, and every
-// way a signature file from a server can be wrong.
+// Signatures of the firmware catalogue, made by Debian's minisign tool as the maker makes them or by the
+// simulation's signer (the same checks under Wine, where the tool does not run), and every way a
+// signature file from a server can be wrong.
 
 #include "core/SignatureHelpers.h"
 #include "support/MinisignKey.h"
-#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace torvix
 {
 namespace
 {
 
-/** Two key pairs made by minisign, and a catalogue signed with the first, prehashed and legacy. */
-class Signatures : public testing::Test
+using Maker = test::MinisignKey::Maker;
+
+/** Two key pairs, and a catalogue signed with the first, prehashed and legacy. */
+class Signatures : public testing::TestWithParam<Maker>
 {
 protected:
     void SetUp() override
     {
-        if (!test::MinisignKey::toolRunsHere())
+        if (!test::MinisignKey::runsHere(GetParam()))
             GTEST_SKIP() << test::MinisignKey::noToolHere;
-        folder.createDirectory();
-        catalogue = folder.getChildFile("firmware.xml");
-        catalogue.replaceWithText(
-            R"(<firmwares><fw pid="171" name="X" version="1.0" fw="x.bin"/></firmwares>)");
-        ASSERT_TRUE(makeKey("maker") && makeKey("other"));
-        ASSERT_TRUE(sign("maker", "prehashed.minisig", "") && sign("maker", "legacy.minisig", "-l") &&
-                    sign("other", "other.minisig", ""));
-        key = *SignatureHelpers::parsePublicKey(folder.getChildFile("maker.pub").loadFileAsString());
+        maker = std::make_unique<test::MinisignKey>(GetParam());
+        const test::MinisignKey other(GetParam());
+        ASSERT_TRUE(maker->isValid() && other.isValid());
+        prehashed = maker->sign(document);
+        legacy = maker->sign(document, true);
+        byOther = other.sign(document);
+        ASSERT_FALSE(prehashed.empty() || legacy.empty() || byOther.empty());
+        key = *SignatureHelpers::parsePublicKey(maker->publicKeyFile());
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
-
-    bool run(const juce::String& arguments)
+    SignatureHelpers::Verdict verify(const std::string& signature, std::string signedDocument = {}) const
     {
-        const auto result =
-            test::runCommand("cd '" + folder.getFullPathName() + "' && minisign " + arguments);
-        EXPECT_EQ(result.exitStatus, 0) << result.output;
-        return result.exitStatus == 0;
-    }
-    bool makeKey(const juce::String& name) { return run("-G -W -p " + name + ".pub -s " + name + ".key"); }
-    bool sign(const juce::String& signer, const juce::String& signature, const juce::String& options)
-    {
-        return run("-S " + options + " -s " + signer + ".key -m firmware.xml -x " + signature);
+        if (signedDocument.empty())
+            signedDocument = document;
+        return SignatureHelpers::verify(signedDocument.data(), signedDocument.size(), signature.data(),
+                                        signature.size(), key);
     }
 
-    std::string read(const juce::String& name) const
-    {
-        return folder.getChildFile(name).loadFileAsString().toStdString();
-    }
-
-    SignatureHelpers::Verdict verify(const std::string& signature, std::string document = {}) const
-    {
-        if (document.empty())
-            document = read("firmware.xml");
-        return SignatureHelpers::verify(document.data(), document.size(), signature.data(), signature.size(),
-                                        key);
-    }
-
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("signatures_" + juce::Uuid().toString());
-    juce::File catalogue;
+    const std::string document =
+        R"(<firmwares><fw pid="171" name="X" version="1.0" fw="x.bin"/></firmwares>)";
+    std::unique_ptr<test::MinisignKey> maker;
+    std::string prehashed, legacy, byOther;
     SignatureHelpers::PublicKey key;
 };
 
@@ -93,9 +77,9 @@ std::string withAlgorithm(const std::string& base64Line, const char* algorithm)
     return juce::Base64::toBase64(bytes.getData(), bytes.getSize()).toStdString();
 }
 
-TEST_F(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
+TEST_P(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
 {
-    const auto valid = read("prehashed.minisig");
+    const auto& valid = prehashed;
     const auto lines = linesOf(valid);
     ASSERT_EQ(lines.size(), 4u);
 
@@ -114,10 +98,10 @@ TEST_F(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
     };
     const Row rows[] = {
         {"Prehashed", [&] { return valid; }, {}, nullptr},
-        {"Legacy", [&] { return read("legacy.minisig"); }, {}, nullptr},
+        {"Legacy", [&] { return legacy; }, {}, nullptr},
         {"NoFinalLineBreak", [&] { return valid.substr(0, valid.size() - 1); }, {}, nullptr},
-        {"DocumentChanged", [&] { return valid; }, read("firmware.xml") + " ", "does not match"},
-        {"AnotherKey", [&] { return read("other.minisig"); }, {}, "another key"},
+        {"DocumentChanged", [&] { return valid; }, document + " ", "does not match"},
+        {"AnotherKey", [&] { return byOther; }, {}, "another key"},
         {"Missing", [] { return std::string(); }, {}, "not laid out"},
         {"BadBase64", [&] { return change(1, "*" + lines[1].substr(1)); }, {}, "base64"},
         {"WrongLength", [&] { return change(1, lines[1].substr(4)); }, {}, "base64"},
@@ -155,9 +139,9 @@ TEST_F(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
     }
 }
 
-TEST_F(Signatures, TheKeyIsReadFromItsFileOrItsLineAndNamedAsTheToolNamesIt)
+TEST_P(Signatures, TheKeyIsReadFromItsFileOrItsLineAndNamedAsTheToolNamesIt)
 {
-    const auto file = folder.getChildFile("maker.pub").loadFileAsString();
+    const auto file = maker->publicKeyFile();
     const auto line = juce::StringArray::fromLines(file.trim())[1];
     // The tool's comment ends with the key id: "untrusted comment: minisign public key 989686A17EAF37B1".
     const auto idFromTheTool = juce::StringArray::fromLines(file)[0].fromLastOccurrenceOf(" ", false, false);
@@ -173,6 +157,9 @@ TEST_F(Signatures, TheKeyIsReadFromItsFileOrItsLineAndNamedAsTheToolNamesIt)
                             juce::String("untrusted comment: x\nnot base64!"), "x\n" + line})
         EXPECT_FALSE(SignatureHelpers::parsePublicKey(bad).has_value()) << bad;
 }
+
+INSTANTIATE_TEST_SUITE_P(Makers, Signatures, testing::Values(Maker::debianTool, Maker::simulationSigner),
+                         [](const auto& made) { return std::string(test::MinisignKey::nameOf(made.param)); });
 
 } // namespace
 } // namespace torvix

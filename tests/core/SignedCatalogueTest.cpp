@@ -30,11 +30,18 @@ FirmwareServerClient::Catalogue fetch(const test::TestHttpServer& server, const 
     return client.fetchCheckedCatalogue(171);
 }
 
-TEST(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
+using Maker = test::MinisignKey::Maker;
+
+// Signed by Debian's minisign as the maker signs, and by the simulation's signer, which Wine runs too.
+class SignedCatalogue : public testing::TestWithParam<Maker>
 {
-    if (!test::MinisignKey::toolRunsHere())
+};
+
+TEST_P(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
+{
+    if (!test::MinisignKey::runsHere(GetParam()))
         GTEST_SKIP() << test::MinisignKey::noToolHere;
-    test::MinisignKey maker, other;
+    test::MinisignKey maker(GetParam()), other(GetParam());
     ASSERT_TRUE(maker.isValid() && other.isValid());
     const auto valid = maker.sign(catalogue);
     ASSERT_FALSE(valid.empty());
@@ -81,7 +88,10 @@ TEST(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
     }
 }
 
-TEST(SignedCatalogue, WithoutAKeyNothingChanges)
+INSTANTIATE_TEST_SUITE_P(Makers, SignedCatalogue, testing::Values(Maker::debianTool, Maker::simulationSigner),
+                         [](const auto& made) { return std::string(test::MinisignKey::nameOf(made.param)); });
+
+TEST(SignedCatalogueWithoutAKey, NothingChanges)
 {
     test::TestHttpServer server;
     server.serveText("/firmware.xml", 200, catalogue);

@@ -95,7 +95,8 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
 const TourRoute routes[] = {
     {"Upgrade",
      "--tour",
-     {"[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
+     {"[ 8/12] Version dialog, 3 versions from the signed catalogue, \"Trellan-X Olvex V2 v1.11\" selected",
+      "[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
      {"01-warning", "02-connect", "03-choose-device", "04-erase", "05-activate", "06-choose-upgrade-port",
       "07-select-version", "08-firmware-version", "09-upgrade", "10-installing", "11-success",
       "12-finished"}},
@@ -128,8 +129,9 @@ TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
     EXPECT_TRUE(start.output.contains("The controller starts stuck in firmware upgrade mode."))
         << start.output;
     EXPECT_TRUE(start.output.contains("\"Emulated Trellan-M Olvex\" stands for it")) << start.output;
+    EXPECT_TRUE(start.output.contains("Its catalogue is signed with the simulation's key")) << start.output;
 
-    for (const auto* option : {"--model", "--stuck", "--tour", "--recovery-tour", "--help"})
+    for (const auto* option : {"--model", "--stuck", "--catalogue", "--tour", "--recovery-tour", "--help"})
     {
         EXPECT_TRUE(help.output.contains(option)) << option << " in:\n" << help.output;
         EXPECT_TRUE(start.output.contains(option)) << option << " in:\n" << start.output;

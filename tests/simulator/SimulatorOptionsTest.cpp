@@ -15,6 +15,7 @@ TEST(SimulatorOptions, CommandLines)
     const auto tour = cwd.getChildFile("tour");
     const auto recoveryTour = cwd.getChildFile("recovery-tour");
 
+    using Signature = FirmwareServer::CatalogueSignature;
     struct Case
     {
         juce::StringArray arguments;
@@ -24,6 +25,7 @@ TEST(SimulatorOptions, CommandLines)
         bool recoveryTour;
         juce::File folder;
         bool error;
+        Signature catalogue = Signature::valid;
     };
 
     const Case cases[] = {
@@ -49,6 +51,14 @@ TEST(SimulatorOptions, CommandLines)
         {{"--models", "157"}, 171, false, false, false, tour, true},
         {{"--tour", "--recovery-tour"}, 171, false, false, false, tour, true},
         {{"--recovery-tour", "--tour"}, 171, false, false, false, tour, true},
+        {{"--catalogue", "unsigned"}, 171, false, false, false, tour, false, Signature::missing},
+        {{"--catalogue=tampered", "--model=157"}, 157, false, false, false, tour, false, Signature::tampered},
+        {{"--stuck", "--catalogue", "signed", "--tour"}, 171, true, true, false, tour, false},
+        {{"--catalogue", "forged"}, 171, false, false, false, tour, true},
+        {{"--catalogue"}, 171, false, false, false, tour, true},
+        // A tour would end at the refusal it cannot answer.
+        {{"--catalogue", "tampered", "--tour"}, 171, false, false, false, tour, true},
+        {{"--recovery-tour", "--catalogue", "unsigned"}, 171, false, false, false, tour, true},
     };
 
     for (const auto& c : cases)
@@ -63,6 +73,7 @@ TEST(SimulatorOptions, CommandLines)
         EXPECT_EQ(options.tour, c.tour);
         EXPECT_EQ(options.recoveryTour, c.recoveryTour);
         EXPECT_EQ(options.tourFolder, c.folder);
+        EXPECT_EQ(options.catalogue, c.catalogue);
         EXPECT_FALSE(options.helpRequested);
     }
 

@@ -1,16 +1,26 @@
 #pragma once
 
+#include "testkit/SimulationSigner.h"
+
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <string>
 
 namespace torvix::test
 {
 
-/** A key pair made by Debian's minisign tool in a folder of its own, signing as the maker signs. */
+/** A key pair that signs as the maker signs: made by Debian's minisign tool in a folder of its own, or by
+    the simulation's signer (libsodium) where that tool does not run. */
 class MinisignKey
 {
 public:
+    enum class Maker
+    {
+        debianTool,
+        simulationSigner
+    };
+
     /** Debian's minisign runs on the build machine; under Wine a test has no such tool to sign with. */
     static constexpr bool toolRunsHere()
     {
@@ -20,10 +30,18 @@ public:
         return true;
 #endif
     }
+    static constexpr bool runsHere(Maker maker)
+    {
+        return maker == Maker::simulationSigner || toolRunsHere();
+    }
     static constexpr const char* noToolHere =
         "the signatures are made by Debian's minisign, which Wine does not run";
+    static const char* nameOf(Maker maker)
+    {
+        return maker == Maker::debianTool ? "DebianMinisign" : "SimulationSigner";
+    }
 
-    MinisignKey();
+    explicit MinisignKey(Maker maker = Maker::debianTool);
     ~MinisignKey();
 
     bool isValid() const
@@ -34,12 +52,16 @@ public:
     /** The public key's base64 line, as the build setting and --public-key take it. */
     juce::String publicKeyLine() const;
 
-    /** The signature file minisign makes for the document (prehashed; legacy on request); empty when the
+    /** The public key file, its comment naming the key id. */
+    juce::String publicKeyFile() const;
+
+    /** The signature file for the document's UTF-8 bytes (prehashed; legacy on request); empty when the
         tool failed. */
     std::string sign(const juce::String& document, bool legacy = false) const;
 
 private:
     juce::File folder;
+    std::unique_ptr<SimulationSigner> signer; // the simulation's; none when the tool signs
     bool valid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MinisignKey)
