@@ -32,26 +32,31 @@ TEST(UploadPowerGuard, GivesWindowsTheReasonForHoldingAShutdownUp)
 {
     const auto window = CreateWindowExW(0, L"STATIC", L"upload", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                         nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
-    bool explained = false;
+    if (window == nullptr)
+        GTEST_SKIP() << "no window opens here (Wine without a display): the reason for the held shutdown is "
+                        "checked where there is a desktop";
+
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    WCHAR reason[256] = {};
+    DWORD length = 256;
+    bool explained = false, readBack = false;
     {
         const UploadPowerGuard guard(window);
         EXPECT_TRUE(guard.keepsTheSystemAwake());
         explained = guard.explainsTheHeldShutdown();
-        WCHAR reason[256] = {};
-        DWORD length = 256;
-        if (explained)
-        {
-            ASSERT_TRUE(ShutdownBlockReasonQuery(window, reason, &length));
-            EXPECT_EQ(std::wstring(reason), std::wstring(UploadPowerGuard::shutdownReason));
-        }
+        // Wine has no ShutdownBlockReasonQuery: calling it ends the process.
+        readBack = !wine && ShutdownBlockReasonQuery(window, reason, &length) != FALSE;
     }
-    DWORD length = 0;
-    const bool reasonLeft = ShutdownBlockReasonQuery(window, nullptr, &length) != FALSE;
+    DWORD lengthAfter = 0;
+    const bool reasonLeft = !wine && ShutdownBlockReasonQuery(window, nullptr, &lengthAfter) != FALSE;
     DestroyWindow(window);
-    if (!explained)
-        GTEST_SKIP() << "this system has no shutdown reasons to give (Wine's ShutdownBlockReasonCreate fails "
-                        "as a stub): the guard went on keeping the system awake without one";
+    if (wine)
+        GTEST_SKIP() << "Wine cannot read a shutdown reason back (its ShutdownBlockReasonCreate "
+                     << (explained ? "took" : "refused") << " it); the guard kept the system awake";
+
+    EXPECT_TRUE(explained);
+    ASSERT_TRUE(readBack);
+    EXPECT_EQ(std::wstring(reason), std::wstring(UploadPowerGuard::shutdownReason));
     EXPECT_FALSE(reasonLeft) << "the reason outlived the upload";
 }
 #else
