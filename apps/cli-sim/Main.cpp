@@ -9,8 +9,9 @@ int main(int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto& interrupted = torvix::ProcessSignals::install();
     torvix::ConsoleHelpers::useUtf8Output();
-    const auto status = torvix::CommandLineSimulation::run({argv + 1, argv + argc}, interrupted,
-                                                           torvix::ConsoleHelpers::isTerminal(stderr));
+    const auto status =
+        torvix::CommandLineSimulation::run(torvix::ConsoleHelpers::arguments(argc, argv), interrupted,
+                                           torvix::ConsoleHelpers::isTerminal(stderr));
     torvix::ConsoleHelpers::restoreOutput();
     return status;
 }

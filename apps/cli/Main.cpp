@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
     torvix::ConsoleHelpers::useUtf8Output();
-    const auto status = torvix::CommandLineUpgrader(context).run({argv + 1, argv + argc});
+    const auto status =
+        torvix::CommandLineUpgrader(context).run(torvix::ConsoleHelpers::arguments(argc, argv));
     torvix::ConsoleHelpers::restoreOutput();
     return status;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace torvix
 {
@@ -15,6 +17,11 @@ bool isTerminal(FILE* stream);
     terminals take UTF-8 already and both do nothing. */
 void useUtf8Output();
 void restoreOutput();
+
+/** The program's arguments after its name, as UTF-8. The narrow argv Windows hands main() is in the
+    ANSI code page, which holds few of the letters a file's name may have: there the wide command line is
+    read instead. Elsewhere argv is taken as it is. */
+std::vector<std::string> arguments(int argc, char** argv);
 } // namespace ConsoleHelpers
 
 } // namespace torvix

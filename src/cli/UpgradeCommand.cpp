@@ -6,8 +6,10 @@
 #include "cli/FirmwareSource.h"
 #include "cli/UploadReporter.h"
 #include "core/BootloaderLink.h"
+#include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
 #include "core/TextHelpers.h"
+#include "core/UploadPowerGuard.h"
 #include "core/Utf8Helpers.h"
 
 #include <istream>
@@ -22,6 +24,13 @@ namespace
 constexpr const char* nothingSent = "Interrupted: nothing was sent to the controller";
 constexpr const char* nothingWritten =
     "Nothing was written: switch the controller off and on to bring it back as it was.";
+
+// A port that did not open may be held by another program, where ports are held by one at a time.
+juce::String withPortInUseAdvice(const juce::String& message)
+{
+    const auto advice = DeviceHelpers::portInUseAdvice();
+    return advice.isEmpty() ? message : message + ". " + advice;
+}
 
 juce::String interruptedAfterRequest()
 {
@@ -144,7 +153,8 @@ bool CommandLineUpgrader::switchToUpgradeMode(const PortSurvey::Port& port,
     // Only a port that was not there before the request is the controller that was asked.
     const auto before = modeSwitch.findUpgradePorts();
     if (modeSwitch.sendRequest(port.name, port.productId) != UpgradeModeSwitch::Request::sent)
-        return refuse(ExitCode::noController, "Could not open the MIDI output " + inQuotes(port.name));
+        return refuse(ExitCode::noController,
+                      withPortInUseAdvice("Could not open the MIDI output " + inQuotes(port.name)));
 
     say("Asked the controller to restart in firmware upgrade mode; waiting for it...");
     modeSwitch.holdWhileTheControllerRestarts();
@@ -173,7 +183,8 @@ ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& u
 {
     BootloaderLink link(context.midiService);
     if (!link.open(upgradePort.inputIdentifier, upgradePort.outputIdentifier))
-        return fail(ExitCode::uploadFailed, "Could not open the MIDI port " + inQuotes(upgradePort.name));
+        return fail(ExitCode::uploadFailed,
+                    withPortInUseAdvice("Could not open the MIDI port " + inQuotes(upgradePort.name)));
 
     // The last moment a signal can still stop everything: from the first packet on, the upload finishes.
     if (context.interrupted)
@@ -182,14 +193,19 @@ ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& u
 
     UploadReporter reporter(context, options.quiet);
     const auto sliceMs = context.timings.sliceMs;
-    const auto result = link.upload(
-        static_cast<const juce::uint8*>(image.getData()), image.getSize(), productId, reporter,
-        [&reporter, sliceMs]
-        {
-            juce::Thread::sleep(sliceMs);
-            reporter.noteAnyInterruption();
-        },
-        context.timings);
+    auto result = juce::Result::ok();
+    {
+        // A computer that went to sleep now would break the upload off.
+        const UploadPowerGuard keepAwake;
+        result = link.upload(
+            static_cast<const juce::uint8*>(image.getData()), image.getSize(), productId, reporter,
+            [&reporter, sliceMs]
+            {
+                juce::Thread::sleep(sliceMs);
+                reporter.noteAnyInterruption();
+            },
+            context.timings);
+    }
     reporter.finish();
     link.close();
 

@@ -112,6 +112,10 @@ public:
         current(message);
     }
 
+    void setHeldByAnotherProgram(bool held) override { heldElsewhere = held; }
+
+    bool opens() const { return !heldElsewhere.load(); }
+
     void markUnplugged() { pluggedIn = false; }
 
     const std::weak_ptr<Impl> bus;
@@ -120,6 +124,7 @@ public:
 
 private:
     std::atomic<bool> pluggedIn{true};
+    std::atomic<bool> heldElsewhere{false};
     std::recursive_mutex receiverLock;
     Receiver receiver;
 
@@ -445,6 +450,8 @@ std::unique_ptr<MidiInputPort> VirtualMidiBus::openInput(const juce::String& ide
     {
         if (device->hasInput && device->inputIdentifier == identifier)
         {
+            if (!device->opens())
+                return nullptr;
             auto state = std::make_shared<Impl::InputState>(device, callback);
             impl->inputs.push_back(state);
             return std::make_unique<Impl::InputPort>(impl, std::move(state));
@@ -461,7 +468,7 @@ std::unique_ptr<MidiOutputPort> VirtualMidiBus::openOutput(const juce::String& i
     const std::scoped_lock lock(impl->mutex);
     for (const auto& device : impl->devices)
         if (device->hasOutput && device->outputIdentifier == identifier)
-            return std::make_unique<Impl::OutputPort>(impl, device);
+            return device->opens() ? std::make_unique<Impl::OutputPort>(impl, device) : nullptr;
     return nullptr;
 }
 

@@ -38,6 +38,11 @@ public:
 
         /** Removes the device's ports from the lists; its open ports deliver nothing from now on. */
         virtual void unplug() = 0;
+
+        /** While held, the device's ports stay listed but do not open, as a port another program has
+            open does on Windows, where a port is held by one program at a time. Ports already open
+            stay open. */
+        virtual void setHeldByAnotherProgram(bool held) = 0;
     };
 
     using Receiver = std::function<void(const juce::MidiMessage&)>;

@@ -1,6 +1,7 @@
 // The Upgrade step: writes the image held by the MIDI input handler into a controller in firmware
 // upgrade mode and reports the outcome. The upload itself is the engine's.
 
+#include "core/UploadPowerGuard.h"
 #include "wizard/MidiInputHandler.h"
 
 namespace torvix
@@ -25,7 +26,14 @@ void FirmwareUpgradeComponent::doUpgrade()
     for (auto& button : stepButtons)
         button.setEnabled(false);
 
-    const auto result = midiInputHandler->upgradeFirmware();
+    auto result = juce::Result::ok();
+    {
+        // Windows holds a shutdown or log-off up while the quit request is held, and shows this window's
+        // reason; the computer does not go to sleep meanwhile.
+        auto* peer = getTopLevelComponent()->getPeer();
+        const UploadPowerGuard powerGuard(peer != nullptr ? peer->getNativeHandle() : nullptr);
+        result = midiInputHandler->upgradeFirmware();
+    }
     midiInputHandler->stop();
 
     const auto& timings = settings.timings;

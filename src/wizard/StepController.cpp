@@ -22,6 +22,13 @@ void showAlert(juce::MessageBoxIconType type, const juce::String& title, const j
 {
     juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
 }
+
+// A port that did not open may be held by another program, where ports are held by one at a time.
+juce::String withPortInUseAdvice(const juce::String& message)
+{
+    const auto advice = DeviceHelpers::portInUseAdvice();
+    return advice.isEmpty() ? message : message + "\n\n" + advice;
+}
 } // namespace
 
 void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
@@ -167,9 +174,10 @@ void FirmwareUpgradeComponent::doErase()
     if (request == UpgradeModeSwitch::Request::portNotOpened)
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
-                  "Could not reach \"" + deviceName +
-                      "\".\nPlease check that your device is connected and switched on, then click \"" +
-                      UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again.");
+                  withPortInUseAdvice("Could not reach \"" + deviceName +
+                                      "\".\nPlease check that your device is connected and switched on, "
+                                      "then click \"" +
+                                      UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again."));
         return;
     }
 
@@ -235,7 +243,7 @@ void FirmwareUpgradeComponent::doActivate()
     }
 
     showAlert(juce::MessageBoxIconType::InfoIcon, "Midi Device",
-              "Could not open the selected MIDI input device: " + bootloaderDeviceName);
+              withPortInUseAdvice("Could not open the selected MIDI input device: " + bootloaderDeviceName));
     backToErased();
 }
 

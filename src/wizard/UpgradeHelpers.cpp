@@ -24,7 +24,11 @@ juce::String buttonNameForStep(int step, bool serverMode)
 
 const char* midiSetupText(juce::SystemStats::OperatingSystemType os)
 {
-    return (os & juce::SystemStats::Linux) != 0 ? linuxMidiSetupText : macMidiSetupText;
+    if ((os & juce::SystemStats::Linux) != 0)
+        return linuxMidiSetupText;
+    if ((os & juce::SystemStats::Windows) != 0)
+        return windowsMidiSetupText;
+    return macMidiSetupText;
 }
 
 } // namespace torvix::UpgradeHelpers

@@ -25,6 +25,17 @@ inline constexpr const char* linuxMidiSetupText =
     "3. Plug it back in directly\nto the computer, not through a hub.\n\n"
     "Then click \"Connect\" again.";
 
+/** What "Audio MIDI Setup" tells on Windows: where to see the device, and how to have it found again. A
+    MIDI port there is held by one program at a time, so the other music programs are closed first. */
+inline constexpr const char* windowsMidiSetupText =
+    "To see your device, open Device Manager\n(right-click the Start button) and look under\n"
+    "\"Sound, video and game controllers\",\nor open Settings > Bluetooth & devices.\n\n"
+    "If your device is missing\nor shows the wrong name:\n\n"
+    "1. Close every other music program:\nonly one program at a time\ncan use a MIDI port.\n\n"
+    "2. Unplug your device.\n\n3. Wait a few seconds.\n\n"
+    "4. Plug it back in directly\nto the computer, not through a hub.\n\n"
+    "Then click \"Connect\" again.";
+
 /** What Connect says when its tries have found no MIDI device at all. */
 inline constexpr const char* noMidiDeviceText = "No MIDI device was found.\n\n"
                                                 "Please check that your device is:\n"
@@ -33,7 +44,8 @@ inline constexpr const char* noMidiDeviceText = "No MIDI device was found.\n\n"
                                                 "Then wait a few seconds and click \"Connect\" again.\n"
                                                 "If it is still not found, click \"Audio MIDI Setup\".";
 
-/** The "Audio MIDI Setup" text for this operating system: Linux steps on Linux, else the Mac text. */
+/** The "Audio MIDI Setup" text for this operating system: Linux steps on Linux, Windows steps on Windows,
+    else the Mac text. */
 const char* midiSetupText(juce::SystemStats::OperatingSystemType os);
 
 } // namespace torvix::UpgradeHelpers

@@ -2,6 +2,7 @@
 // firmware on a loopback server, the streams as strings.
 
 #include "cli/CommandLineFixture.h"
+#include "core/DeviceHelpers.h"
 #include "support/TestHttpServer.h"
 
 #include <thread>
@@ -247,6 +248,48 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
             EXPECT_EQ(controllers.front()->getMode(), modeBefore);
             EXPECT_TRUE(controllers.front()->getAcceptedPackets().empty());
         }
+    }
+}
+
+// On Windows a MIDI port is held by one program at a time: one that another program has open does not
+// open, and the message says to close the others. Elsewhere ports are shared, and the advice would mislead.
+TEST_F(CommandLine, APortHeldByAnotherProgramIsNamedWithTheAdviceWhereThatHolds)
+{
+    struct Row
+    {
+        const char* portName;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Trellan-X Olvex V2",
+         {"upgrade", "--latest", "--yes"},
+         3,
+         "Could not open the MIDI output \"Trellan-X Olvex V2\""},
+        {"Torvix firmware upgrade",
+         {"recover", "--model", "171", "--latest", "--yes"},
+         5,
+         "Could not open the MIDI port \"Torvix firmware upgrade\""},
+    };
+    const auto advice = DeviceHelpers::portInUseAdvice().toStdString();
+#if JUCE_WINDOWS
+    EXPECT_NE(advice.find("close it"), std::string::npos) << advice;
+#else
+    EXPECT_EQ(advice, "");
+#endif
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.portName);
+        auto device = bus.plugIn(row.portName, true, true);
+        device->setHeldByAnotherProgram(true);
+
+        EXPECT_EQ(run(row.arguments), row.exitCode) << err.str();
+        EXPECT_NE(err.str().find(row.message), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(advice), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("music program") != std::string::npos, !advice.empty()) << err.str();
+        device->unplug();
     }
 }
 

@@ -38,15 +38,20 @@ TEST(ProductModels, ChecksFirmwareFileNames)
         const char* fileName;
         bool passes157, passes158, passes171, passes2000;
     };
-    for (const auto& c : {Case{"TRELLAN-X_OLVEX_V2_1.05.bin", false, false, true, true},
-                          Case{"Trellan-M Olvex V1.10.bin", true, false, false, true},
-                          Case{"trellan-x olvex v1 1.02.bin", false, true, false, true},
-                          Case{"  Trellan-M Olvex V1.10 .bin", true, false, false, true},
-                          Case{"firmware.bin", false, false, false, true},
-                          Case{"Trellan-X Olvex.bin", false, false, false, true}})
+    for (const auto& c :
+         {Case{"TRELLAN-X_OLVEX_V2_1.05.bin", false, false, true, true},
+          Case{"Trellan-M Olvex V1.10.bin", true, false, false, true},
+          Case{"trellan-x olvex v1 1.02.bin", false, true, false, true},
+          Case{"  Trellan-M Olvex V1.10 .bin", true, false, false, true},
+          Case{"firmware.bin", false, false, false, true},
+          Case{"Trellan-X Olvex.bin", false, false, false, true},
+          // Names as the file chooser and the wide command line give them on Windows
+          Case{"Trellan-X Olvex V2 \u30d5\u30a1\u30fc\u30e0 1.2.bin", false, false, true, true},
+          Case{"\u00c5 Trellan-M \u00d6lvex.bin", false, false, false, true},
+          Case{"F\u00efrmw\u00e4re \u00d6lvex 1.2.bin", false, false, false, true}})
     {
         SCOPED_TRACE(c.fileName);
-        const auto file = dir.getChildFile(c.fileName);
+        const auto file = dir.getChildFile(juce::String::fromUTF8(c.fileName));
         EXPECT_EQ(firmwareFileMatches(file, 157), c.passes157);
         EXPECT_EQ(firmwareFileMatches(file, 158), c.passes158);
         EXPECT_EQ(firmwareFileMatches(file, 171), c.passes171);

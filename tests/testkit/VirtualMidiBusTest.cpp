@@ -257,6 +257,30 @@ TEST_F(VirtualMidiBusTest, OpensOnlyPluggedPortsOfTheRightSide)
         EXPECT_EQ(bus.openOutput(identifier), nullptr) << identifier;
 }
 
+TEST_F(VirtualMidiBusTest, PortsHeldByAnotherProgramStayListedButDoNotOpen)
+{
+    Recorder recorder(bus);
+    auto device = bus.plugIn("Held", true, true);
+    auto openBefore = bus.openOutput(outputIdOf("Held"));
+    ASSERT_NE(openBefore, nullptr);
+
+    device->setHeldByAnotherProgram(true);
+    EXPECT_EQ(namesOf(bus.getAvailableInputs()), juce::StringArray("Held"));
+    EXPECT_EQ(namesOf(bus.getAvailableOutputs()), juce::StringArray("Held"));
+    EXPECT_EQ(bus.openInput(inputIdOf("Held"), &recorder), nullptr);
+    EXPECT_EQ(bus.openOutput(outputIdOf("Held")), nullptr);
+
+    // A port opened before stays usable; once the other program lets go, the ports open again.
+    std::atomic<int> received{0};
+    device->setReceiver([&received](const juce::MidiMessage&) { ++received; });
+    openBefore->sendMessageNow(tagged(1));
+    bus.waitUntilIdle();
+    EXPECT_EQ(received, 1);
+    device->setHeldByAnotherProgram(false);
+    EXPECT_NE(bus.openInput(inputIdOf("Held"), &recorder), nullptr);
+    EXPECT_NE(bus.openOutput(outputIdOf("Held")), nullptr);
+}
+
 TEST_F(VirtualMidiBusTest, OpensOutputsByPositionInTheList)
 {
     auto first = bus.plugIn("First", false, true);

@@ -506,6 +506,11 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
          false},
         {"new model's file after a new Connect", false, 157, 171, nullptr, "TRELLAN-X_OLVEX_V2_1.05.bin",
          true},
+        // Picked names arrive in whatever letters the system holds them (UTF-16 on Windows).
+        {"a name in other scripts", false, 171, 171, nullptr,
+         "Trellan-X Olvex V2 \u30d5\u30a1\u30fc\u30e0 1.2.bin", true},
+        {"an accented name of no model", false, 171, 171, nullptr, "F\u00efrmw\u00e4re \u00d6lvex 1.2.bin",
+         false},
     };
 
     for (const auto& c : cases)
@@ -522,7 +527,7 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
         Access::setProductIds(*wizard, c.productAtStep);
         Access::firmwareFile(*wizard) = earlierFile;
 
-        const auto chosen = localImage(c.fileName);
+        const auto chosen = localImage(juce::String::fromUTF8(c.fileName));
         {
             ModalBoxAnswerer answerer;
             answerChooser(answerer, folder, chosen);

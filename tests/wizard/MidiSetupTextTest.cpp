@@ -7,22 +7,32 @@ namespace torvix
 namespace
 {
 
-TEST(MidiSetupText, LinuxGetsItsOwnStepsAndEveryOtherSystemTheMacText)
+TEST(MidiSetupText, LinuxAndWindowsGetTheirOwnStepsAndTheMacItsText)
 {
     using juce::SystemStats;
     const juce::String linuxText = UpgradeHelpers::linuxMidiSetupText;
+    const juce::String windowsText = UpgradeHelpers::windowsMidiSetupText;
 
     EXPECT_STREQ(UpgradeHelpers::midiSetupText(SystemStats::Linux), UpgradeHelpers::linuxMidiSetupText);
-    for (const auto os : {SystemStats::MacOSX_10_14, SystemStats::MacOSX_10_15, SystemStats::MacOS_13,
-                          SystemStats::Windows10})
+    for (const auto os : {SystemStats::Windows7, SystemStats::Windows10, SystemStats::Windows11})
+        EXPECT_STREQ(UpgradeHelpers::midiSetupText(os), UpgradeHelpers::windowsMidiSetupText) << os;
+    for (const auto os : {SystemStats::MacOSX_10_14, SystemStats::MacOSX_10_15, SystemStats::MacOS_13})
         EXPECT_STREQ(UpgradeHelpers::midiSetupText(os), UpgradeHelpers::macMidiSetupText) << os;
 
     // On a line of its own, so that no quote or full stop gets typed with it.
     EXPECT_TRUE(linuxText.contains("\naconnect -l\n")) << linuxText;
     for (const auto* step :
          {"Unplug", "Wait a few seconds", "Plug it back in directly", "hub", "click \"Connect\" again"})
+    {
         EXPECT_TRUE(linuxText.contains(step)) << step;
+        EXPECT_TRUE(windowsText.contains(step)) << step;
+    }
+    for (const auto* step :
+         {"Device Manager", "Settings > Bluetooth & devices", "Close every other music program"})
+        EXPECT_TRUE(windowsText.contains(step)) << step;
     EXPECT_FALSE(linuxText.contains("pull-down menu")) << "a Mac step";
+    for (const auto* foreign : {"pull-down menu", "aconnect", "terminal"})
+        EXPECT_FALSE(windowsText.contains(foreign)) << foreign;
 }
 
 TEST(MidiSetupText, MacTextIsTheProductText)
