@@ -1,0 +1,32 @@
+#include "core/PauseHelpers.h"
+
+#include <juce_core/juce_core.h>
+
+#include <thread>
+
+namespace torvix::PauseHelpers
+{
+
+namespace
+{
+// How much of a pause is waited out on the clock rather than slept: more than a sleep of this system
+// oversleeps, so that the sleep ends before the pause does.
+#if JUCE_WINDOWS
+constexpr auto clockWaitedPart = std::chrono::milliseconds(20);
+#else
+constexpr auto clockWaitedPart = std::chrono::microseconds(200);
+#endif
+} // namespace
+
+void pauseFor(std::chrono::steady_clock::duration length)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + length;
+    if (length > clockWaitedPart)
+        std::this_thread::sleep_for(length - clockWaitedPart);
+
+    while (Clock::now() < end)
+        std::this_thread::yield();
+}
+
+} // namespace torvix::PauseHelpers
