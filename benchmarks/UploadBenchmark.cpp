@@ -269,6 +269,7 @@ template <void (*pause)(int)> void pacing(benchmark::State& state)
     const auto ms = static_cast<int>(state.range(0));
     const auto cpuBefore = CpuTimes::now();
     double wall = 0.0;
+    std::vector<double> lengths;
     for (auto _ : state)
     {
         const auto start = wallSeconds();
@@ -276,9 +277,17 @@ template <void (*pause)(int)> void pacing(benchmark::State& state)
         const auto elapsed = wallSeconds() - start;
         state.SetIterationTime(elapsed);
         wall += elapsed;
+        lengths.push_back(elapsed);
     }
     const auto cpuAfter = CpuTimes::now();
     state.counters["cpu_per_wall"] = wall > 0 ? (cpuAfter.thisThread - cpuBefore.thisThread) / wall : 0.0;
+    // The time is the mean, which a single pause cut into by another thread moves; these are not.
+    std::sort(lengths.begin(), lengths.end());
+    if (!lengths.empty())
+    {
+        state.counters["median_over_us"] = (lengths[lengths.size() / 2] - ms * 1e-3) * 1e6;
+        state.counters["shortest_us"] = lengths.front() * 1e6;
+    }
 }
 
 void plainSleep(int ms)

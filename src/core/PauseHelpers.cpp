@@ -25,8 +25,11 @@ void pauseFor(std::chrono::steady_clock::duration length)
     if (length > clockWaitedPart)
         std::this_thread::sleep_for(length - clockWaitedPart);
 
+    // No yield while waiting on the clock: with other threads ready to run, a yield can cost the rest of
+    // a time slice, far longer than what is left.
     while (Clock::now() < end)
-        std::this_thread::yield();
+    {
+    }
 }
 
 } // namespace torvix::PauseHelpers
