@@ -12,9 +12,9 @@ namespace
 // How much of a pause is waited out on the clock rather than slept: more than a sleep of this system
 // oversleeps, so that the sleep ends before the pause does.
 #if JUCE_WINDOWS
-constexpr auto clockWaitedPart = std::chrono::milliseconds(20);
+constexpr auto waitedOnTheClock = std::chrono::milliseconds(20);
 #else
-constexpr auto clockWaitedPart = std::chrono::microseconds(200);
+constexpr auto waitedOnTheClock = std::chrono::microseconds(200);
 #endif
 } // namespace
 
@@ -22,8 +22,8 @@ void pauseFor(std::chrono::steady_clock::duration length)
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + length;
-    if (length > clockWaitedPart)
-        std::this_thread::sleep_for(length - clockWaitedPart);
+    if (length > waitedOnTheClock)
+        std::this_thread::sleep_for(length - waitedOnTheClock);
 
     // No yield while waiting on the clock: with other threads ready to run, a yield can cost the rest of
     // a time slice, far longer than what is left.

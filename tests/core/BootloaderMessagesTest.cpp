@@ -209,7 +209,7 @@ TEST(BootloaderMessages, SendSplitsThePacketIntoNoteOnMessagesInOrder)
 }
 
 // The pause before each message is the protocol's own: never shorter, however short the system's
-// sleeps turn out (the pause waits its last part out on the clock).
+// sleeps turn out (a pause waits out its end on the clock).
 TEST(BootloaderMessages, SendPausesAtLeastThePauseBeforeEveryMessage)
 {
     for (const int pauseMs : {1, 2})
