@@ -26,6 +26,8 @@ class StampedText : public std::streambuf
 public:
     double connectingAt = -1.0;
 
+    const std::string& getText() const { return text; }
+
 protected:
     int overflow(int c) override
     {
@@ -79,6 +81,9 @@ CommandLineUpload recoverWithFile(VirtualMidiBus& bus, const juce::File& image, 
     std::istringstream in;
     const std::atomic<bool> interrupted{false};
     CliContext context(bus, out, err, in, interrupted);
+    // The command checks the server's address before anything else, though an upload from a file never
+    // reaches it.
+    context.defaultServerBaseUrl = "https://firmware.invalid/";
 
     const auto code = CommandLineUpgrader(context).run(
         {"recover", "--model", "171", "--file", image.getFullPathName().toStdString(), "--yes"});
@@ -89,7 +94,7 @@ CommandLineUpload recoverWithFile(VirtualMidiBus& bus, const juce::File& image, 
     run.ok = code == 0 && controller.getRejectedPacketCount() == 0 &&
              controller.getAcceptedPackets().size() == static_cast<size_t>(blocks + 3);
     if (!run.ok)
-        run.error = "the command ended with " + std::to_string(code) + ": " + out.str();
+        run.error = "the command ended with " + std::to_string(code) + ": " + out.str() + errText.getText();
     return run;
 }
 
@@ -129,6 +134,8 @@ void commandLineUpload(benchmark::State& state)
     state.counters["wall_per_floor"] = perRun / floorSeconds(size);
     state.counters["wall_per_floor_with_first_replies"] = perRun / floorWithFirstRepliesSeconds(size);
     state.counters["first_reply_slices"] = firstReplySlices / iterations;
+    state.counters["wall_per_floor_with_spent_slices"] =
+        perRun / (floorSeconds(size) + firstReplySlices / iterations * sliceSeconds);
 }
 
 const bool registered = []

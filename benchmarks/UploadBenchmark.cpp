@@ -11,6 +11,7 @@
 #include "core/BootloaderMessages.h"
 #include "core/DeviceHelpers.h"
 #include "core/FirmwareUploader.h"
+#include "core/PauseHelpers.h"
 #include "testkit/EmulatedController.h"
 #include "testkit/VirtualMidiBus.h"
 
@@ -253,26 +254,50 @@ void uploadImage(benchmark::State& state)
         const auto perRun = firstReplySlices / iterations;
         state.counters["first_reply_slices"] = perRun;
         state.counters["residue_ms"] = (wall / iterations - floor - perRun * sliceSeconds) * 1e3;
+        // The floor with the slices this upload's replies did cost: what the upload itself adds.
+        state.counters["wall_per_floor_with_spent_slices"] =
+            wall / iterations / (floor + perRun * sliceSeconds);
     }
 }
 
-/** The blocking sleep that paces the 17-byte packets. Its processor time per wall second is what merely
-    waking up once a millisecond costs on this machine. */
-void pacingSleep(benchmark::State& state)
+/** A plain sleep of the pacing's length, which the pacing used before its pauses were waited out on
+    the clock, and the pause the 17-byte packets are paced with now. Its processor time per wall second
+    is what merely waking up once a millisecond (and, for the pause, its short wait on the clock) costs
+    on this machine. */
+template <void (*pause)(int)> void pacing(benchmark::State& state)
 {
     const auto ms = static_cast<int>(state.range(0));
     const auto cpuBefore = CpuTimes::now();
     double wall = 0.0;
+    std::vector<double> lengths;
     for (auto _ : state)
     {
         const auto start = wallSeconds();
-        juce::Thread::sleep(ms);
+        pause(ms);
         const auto elapsed = wallSeconds() - start;
         state.SetIterationTime(elapsed);
         wall += elapsed;
+        lengths.push_back(elapsed);
     }
     const auto cpuAfter = CpuTimes::now();
     state.counters["cpu_per_wall"] = wall > 0 ? (cpuAfter.thisThread - cpuBefore.thisThread) / wall : 0.0;
+    // The time is the mean, which a single pause cut into by another thread moves; these are not.
+    std::sort(lengths.begin(), lengths.end());
+    if (!lengths.empty())
+    {
+        state.counters["median_over_us"] = (lengths[lengths.size() / 2] - ms * 1e-3) * 1e6;
+        state.counters["shortest_us"] = lengths.front() * 1e6;
+    }
+}
+
+void plainSleep(int ms)
+{
+    juce::Thread::sleep(ms);
+}
+
+void pacingPause(int ms)
+{
+    PauseHelpers::pauseFor(std::chrono::milliseconds(ms));
 }
 
 /** One wait slice: the message loop run for 33 ms with nothing to do. */
@@ -415,7 +440,9 @@ void registerBenchmarks()
     // Full uploads: one upload per repetition, each with a new controller in upgrade mode.
     registerUploadSizes("Upload", uploadImage);
 
-    auto* sleeps = benchmark::RegisterBenchmark("PacingSleep", pacingSleep)
+    for (const auto& [name, pause] :
+         {std::pair{"PacingSleep", &pacing<plainSleep>}, std::pair{"PacingPause", &pacing<pacingPause>}})
+        withMinMax(benchmark::RegisterBenchmark(name, pause)
                        ->ArgName("ms")
                        ->Arg(1)
                        ->Arg(2)
@@ -423,8 +450,7 @@ void registerBenchmarks()
                        ->Unit(benchmark::kMicrosecond)
                        ->Iterations(200)
                        ->Repetitions(5)
-                       ->ReportAggregatesOnly(true);
-    withMinMax(sleeps);
+                       ->ReportAggregatesOnly(true));
 
     withMinMax(benchmark::RegisterBenchmark("WaitSlice", waitSlice)
                    ->UseManualTime()

@@ -67,14 +67,7 @@ struct Source
 private:
     FirmwareServerClient client() const
     {
-        return {location,
-                {},
-                [](int ms)
-                {
-                    juce::Thread::sleep(ms);
-                    return true;
-                },
-                publicKey};
+        return {location, {}, HttpHelpers::blockingWait(FirmwareServerLimits{}.waitSliceMs), publicKey};
     }
 };
 

@@ -27,14 +27,11 @@ FirmwareSource::FirmwareSource(const CliContext& contextToUse, juce::String serv
 
 FirmwareServerClient FirmwareSource::makeClient() const
 {
-    // A signal abandons the request at once.
+    // A signal abandons the request within a slice.
     const auto& interrupted = context.interrupted;
     return {serverBaseUrl, context.serverLimits,
-            [&interrupted](int ms)
-            {
-                juce::Thread::sleep(ms);
-                return !interrupted.load();
-            },
+            HttpHelpers::blockingWait(context.serverLimits.waitSliceMs,
+                                      [&interrupted] { return !interrupted.load(); }),
             publicKey};
 }
 

@@ -1,8 +1,10 @@
 #include "core/BootloaderMessages.h"
 
+#include "core/PauseHelpers.h"
 #include "core/ProductModels.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 namespace torvix
@@ -118,7 +120,7 @@ void sendBootloaderPacket(MidiOutputPort& output, const juce::uint8* bytes, int 
     for (int i = 0; i < count; ++i)
     {
         if (pauseMs > 0)
-            juce::Thread::sleep(pauseMs);
+            PauseHelpers::pauseFor(std::chrono::milliseconds(pauseMs));
 
         output.sendMessageNow(BootloaderHelpers::makeNibbleMessage(bytes[i]));
     }

@@ -53,7 +53,8 @@ int replyCodeOf(const juce::MidiMessage& message);
 } // namespace BootloaderHelpers
 
 /** Sends a packet by the nibble transport, one Note On message per byte. When pauseMs is above 0 the
-    calling thread sleeps that long before every message, the first included. */
+    calling thread pauses that long before every message, the first included: at least that long, and
+    hardly more (PauseHelpers::pauseFor). */
 void sendBootloaderPacket(MidiOutputPort& output, const juce::uint8* bytes, int count, int pauseMs);
 
 /** The System Exclusive message that asks a controller in normal mode to restart in its firmware

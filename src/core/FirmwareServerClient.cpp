@@ -2,7 +2,7 @@
 
 #include "core/CatalogueHelpers.h"
 #include "core/FirmwareUploader.h"
-#include "core/HttpHelpers.h"
+#include "core/HttpSession.h"
 #include "core/ProductModels.h"
 #include "core/SignatureHelpers.h"
 
@@ -22,9 +22,8 @@ juce::String whyNot(const HttpHelpers::Response& response)
 } // namespace
 
 FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
-                                           std::function<bool(int)> waitOneSliceToUse,
-                                           juce::String publicKeyToUse)
-    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), waitOneSlice(std::move(waitOneSliceToUse)),
+                                           HttpHelpers::Wait waitToUse, juce::String publicKeyToUse)
+    : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), wait(std::move(waitToUse)),
       publicKey(std::move(publicKeyToUse))
 {
 }
@@ -45,7 +44,9 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
         return catalogue;
 
     const auto catalogueUrl = baseUrl + "firmware.xml";
-    const auto wait = [this] { return waitOneSlice(limits.waitSliceMs); };
+    // The document and its signature go out on the connection the request before left open. The
+    // probe's own is closed, as its body is never read.
+    HttpSession session;
 
     // Every request shares one time limit: a server slow with each cannot make the user wait twice.
     const auto started = std::chrono::steady_clock::now();
@@ -64,7 +65,7 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
     probe.stallTimeoutMs = limits.probeConnectTimeoutMs;
     probe.totalTimeoutMs = limits.catalogueRequestTimeoutMs;
     probe.stopAtBody = true;
-    if (const auto answer = HttpHelpers::get(catalogueUrl, probe, wait); !answer.succeeded())
+    if (const auto answer = session.get(catalogueUrl, probe, wait); !answer.succeeded())
     {
         catalogue.problem =
             answer.complete ? "answered with " + whyNot(answer) : "could not be reached: " + whyNot(answer);
@@ -75,7 +76,7 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
     document.totalTimeoutMs = timeLeftMs();
     document.maxBodyBytes = CatalogueHelpers::maxDocumentBytes;
     const auto response = document.totalTimeoutMs > 0 // zero would mean no limit at all
-                              ? HttpHelpers::get(catalogueUrl, document, wait)
+                              ? session.get(catalogueUrl, document, wait)
                               : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
     if (!response.succeeded())
     {
@@ -93,7 +94,7 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
     ofTheSignature.maxBodyBytes = SignatureHelpers::maxSignatureFileBytes;
     const auto signature =
         ofTheSignature.totalTimeoutMs > 0
-            ? HttpHelpers::get(catalogueUrl + ".minisig", ofTheSignature, wait)
+            ? session.get(catalogueUrl + ".minisig", ofTheSignature, wait)
             : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
     return SignedCatalogueHelpers::check(response.body, signature.succeeded() ? &signature.body : nullptr,
                                          whyNot(signature), publicKey, productId);
@@ -114,8 +115,7 @@ bool FirmwareServerClient::download(const juce::URL& imageUrl, juce::MemoryBlock
     download.totalTimeoutMs = limits.downloadTimeoutMs;
     download.maxBodyBytes = FirmwareUploader::largestImage;
 
-    auto response = HttpHelpers::get(imageUrl.toString(true), download,
-                                     [this] { return waitOneSlice(limits.waitSliceMs); });
+    auto response = HttpHelpers::get(imageUrl.toString(true), download, wait);
     if (!response.succeeded())
         return false;
 

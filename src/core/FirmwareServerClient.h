@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FirmwareServerLimits.h"
+#include "core/HttpHelpers.h"
 #include "core/SignedCatalogueHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -11,22 +12,23 @@ namespace torvix
 {
 
 /** The maker's firmware server: its catalogue firmware.xml, filtered for one product, and the download
-    of one image. Every request runs on a thread of its own while the caller's thread waits in slices,
-    and each is bounded by the limits, whatever the server does. */
+    of one image. Every request runs on a thread of its own while the caller's thread waits, and each is
+    bounded by the limits, whatever the server does. */
 class FirmwareServerClient
 {
 public:
-    /** waitOneSlice is called with the slice length until a request has ended; it returns false to
-        abandon the request at once. With a public key (minisign's, as its base64 line or whole file) the
-        catalogue counts only with a valid signature by that key beside it. */
-    FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits,
-                         std::function<bool(int)> waitOneSlice, juce::String publicKey = {});
+    /** wait is the caller's side of every request (see HttpHelpers::Wait). With a public key (minisign's,
+        as its base64 line or whole file) the catalogue counts only with a valid signature by that key
+        beside it. */
+    FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits, HttpHelpers::Wait wait,
+                         juce::String publicKey = {});
 
     /** A fetched catalogue and what became of it. */
     using Catalogue = SignedCatalogueHelpers::Checked;
 
     /** The catalogue for the product, its signature checked when there is a key. In a signed catalogue an
-        entry without a sha256 is dropped, so that the signature covers every image. */
+        entry without a sha256 is dropped, so that the signature covers every image. Its requests share
+        one connection where the server keeps it open. */
     Catalogue fetchCheckedCatalogue(int productId) const;
 
     /** The product's entries in the server's order; the empty "firmwares" tree when there are none, the
@@ -56,7 +58,7 @@ public:
 private:
     const juce::String baseUrl;
     const FirmwareServerLimits limits;
-    const std::function<bool(int)> waitOneSlice;
+    const HttpHelpers::Wait wait;
     const juce::String publicKey;
 };
 

@@ -10,7 +10,7 @@ struct FirmwareServerLimits
     int catalogueRequestTimeoutMs = 10000; // the two catalogue requests together, from start to end
     int downloadStallTimeoutMs = 15000;    // an image transfer during which no byte arrives for this long
     int downloadTimeoutMs = 120000;        // an image transfer from start to end, however steadily it runs
-    int waitSliceMs = 32;                  // the message loop runs in slices of this while a request waits
+    int waitSliceMs = 32;                  // a wait that blocks looks this often whether to give up
 };
 
 } // namespace torvix

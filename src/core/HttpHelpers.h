@@ -30,13 +30,23 @@ struct Response
     bool succeeded() const { return complete && status >= 200 && status <= 299; }
 };
 
+/** The caller's side of the wait for a transfer, called on the caller's thread again and again until
+    the transfer has ended. Each call returns as soon as `ended` is signalled (the transfer's thread
+    signals it the moment the transfer ends), or after a short while of the caller's choosing: true to
+    wait on, false to abandon the transfer at once. */
+using Wait = std::function<bool(const juce::WaitableEvent& ended)>;
+
+/** A wait that blocks the caller's thread on the event for at most sliceMs at a time, then asks
+    keepWaiting (when given) whether to wait on. */
+Wait blockingWait(int sliceMs, std::function<bool()> keepWaiting = {});
+
 /** A GET of an https URL (one without a scheme counts as https), or of a plain http one whose host is
     this machine (ServerUrlHelpers::isLoopbackHost), with the system's certificate store, following at
     most five redirects under the same rule, never from https to http; any other URL is refused at once
-    as incomplete. The transfer runs on a thread of its own; the caller's thread calls waitOneSlice
-    (which should return after a short while) until it has ended. When waitOneSlice returns false the
-    transfer is abandoned at once and counts as incomplete. Abandoning and every limit hold in every
-    phase, a host name still being resolved included. */
-Response get(const juce::String& url, const Limits& limits, const std::function<bool()>& waitOneSlice);
+    as incomplete. The transfer runs on a thread of its own while the caller's thread waits (see Wait);
+    an abandoned transfer counts as incomplete. Abandoning and every limit hold in every phase, a host
+    name still being resolved included. Its connection is closed afterwards; HttpSession keeps it for
+    the next request. */
+Response get(const juce::String& url, const Limits& limits, const Wait& wait);
 
 } // namespace torvix::HttpHelpers

@@ -1,5 +1,5 @@
 // The wizard's link to the firmware server: the catalogue for the connected product and the download of
-// one image, both waited for in slices of the message loop.
+// one image, both waited for while the message loop runs.
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -10,18 +10,24 @@ namespace torvix
 
 namespace
 {
-// Once the application has been asked to quit, the loop returns at once: the request is abandoned then
-// rather than waited for in a busy loop.
-bool runMessageLoopSlice(int milliseconds)
+// The message loop runs in 1 ms slices, which it takes as long as a slice of any other length takes
+// between two looks at its queue, until the request has ended: its end is noticed within a
+// millisecond. Once the application has been asked to quit, the loop returns at once: the request is
+// abandoned then rather than waited for in a busy loop.
+bool runMessageLoopUntilEnded(const juce::WaitableEvent& ended)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    return juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    auto* messageManager = juce::MessageManager::getInstance();
+    while (!ended.wait(0))
+        if (!messageManager->runDispatchLoopUntil(1))
+            return false;
+    return true;
 }
 } // namespace
 
 FirmwareServerClient FirmwareUpgradeComponent::firmwareServer() const
 {
-    return {settings.firmwareServerBaseUrl, settings.serverLimits, runMessageLoopSlice,
+    return {settings.firmwareServerBaseUrl, settings.serverLimits, runMessageLoopUntilEnded,
             settings.firmwarePublicKey};
 }
 

@@ -208,24 +208,29 @@ TEST(BootloaderMessages, SendSplitsThePacketIntoNoteOnMessagesInOrder)
     EXPECT_EQ(output.sent.back().bytes, (Bytes{0x9F, 0x03, 0x0A}));
 }
 
-TEST(BootloaderMessages, SendPausesBeforeEveryMessage)
+// The pause before each message is the protocol's own: never shorter, however short the system's
+// sleeps turn out (a pause waits out its end on the clock).
+TEST(BootloaderMessages, SendPausesAtLeastThePauseBeforeEveryMessage)
 {
-    RecordingOutput output;
-    const auto packet = makeResetPacket();
-
-    const auto start = RecordingOutput::Clock::now();
-    sendBootloaderPacket(output, packet.data(), static_cast<int>(packet.size()), 2);
-
-    ASSERT_EQ(output.sent.size(), 17u);
-    // Sleeps never return early, so lower bounds hold however busy the machine is.
-    EXPECT_GE(millisecondsBetween(start, output.sent.front().when), 1.9);
-    for (size_t i = 0; i < output.sent.size(); ++i)
+    for (const int pauseMs : {1, 2})
     {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(output.sent[i].bytes, rawBytes(makeNibbleMessage(packet[i])));
-        if (i > 0)
+        SCOPED_TRACE(pauseMs);
+        RecordingOutput output;
+        const auto packet = makeResetPacket();
+
+        const auto start = RecordingOutput::Clock::now();
+        sendBootloaderPacket(output, packet.data(), static_cast<int>(packet.size()), pauseMs);
+
+        ASSERT_EQ(output.sent.size(), 17u);
+        EXPECT_GE(millisecondsBetween(start, output.sent.front().when), pauseMs);
+        for (size_t i = 0; i < output.sent.size(); ++i)
         {
-            EXPECT_GE(millisecondsBetween(output.sent[i - 1].when, output.sent[i].when), 1.9);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(output.sent[i].bytes, rawBytes(makeNibbleMessage(packet[i])));
+            if (i > 0)
+            {
+                EXPECT_GE(millisecondsBetween(output.sent[i - 1].when, output.sent[i].when), pauseMs);
+            }
         }
     }
 }

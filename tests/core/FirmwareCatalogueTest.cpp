@@ -9,17 +9,11 @@ namespace
 {
 using test::TestHttpServer;
 
-bool sleepFor(int ms)
-{
-    juce::Thread::sleep(ms);
-    return true;
-}
-
 /** A client of the server, for one product, keeping the catalogue it fetched last. */
 struct CatalogueFetch
 {
     CatalogueFetch(int productIdToUse, const TestHttpServer& server)
-        : client(server.baseUrl(), {}, sleepFor), productId(productIdToUse)
+        : client(server.baseUrl(), {}, HttpHelpers::blockingWait(32)), productId(productIdToUse)
     {
     }
 

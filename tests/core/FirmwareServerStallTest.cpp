@@ -16,12 +16,7 @@ using Stall = TestHttpServer::Stall;
 
 FirmwareServerClient clientOf(const TestHttpServer& server, FirmwareServerLimits limits = {})
 {
-    return {server.baseUrl(), limits,
-            [](int ms)
-            {
-                juce::Thread::sleep(ms);
-                return true;
-            }};
+    return {server.baseUrl(), limits, HttpHelpers::blockingWait(limits.waitSliceMs)};
 }
 
 double millisecondsOf(const std::function<void()>& work)

@@ -56,12 +56,7 @@ TEST(FirmwareServerTls, AServerTheSystemDoesNotTrustIsRefused)
     EXPECT_EQ(answer->status, 200);
     const auto requestsBefore = server.requests().size();
 
-    const FirmwareServerClient firmwareServer(server.baseUrl(), {},
-                                              [](int ms)
-                                              {
-                                                  juce::Thread::sleep(ms);
-                                                  return true;
-                                              });
+    const FirmwareServerClient firmwareServer(server.baseUrl(), {}, HttpHelpers::blockingWait(32));
     juce::String problem;
     EXPECT_EQ(firmwareServer.fetchCatalogue(171, &problem).getNumChildren(), 0);
     EXPECT_TRUE(problem.startsWith("could not be reached: ")) << problem;

@@ -19,14 +19,7 @@ const juce::String catalogue =
 
 FirmwareServerClient::Catalogue fetch(const test::TestHttpServer& server, const juce::String& key)
 {
-    const FirmwareServerClient client(
-        server.baseUrl(), {},
-        [](int ms)
-        {
-            juce::Thread::sleep(ms);
-            return true;
-        },
-        key);
+    const FirmwareServerClient client(server.baseUrl(), {}, HttpHelpers::blockingWait(32), key);
     return client.fetchCheckedCatalogue(171);
 }
 
@@ -64,7 +57,7 @@ TEST_P(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        test::TestHttpServer server;
+        test::TestHttpServer server(test::TestHttpServer::Connections::keptOpen);
         server.serveText("/firmware.xml", 200, row.document);
         if (!row.signature.empty())
             server.serve("/firmware.xml.minisig", 200,
@@ -72,6 +65,10 @@ TEST_P(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
 
         const auto fetched = fetch(server, maker.publicKeyLine());
         EXPECT_EQ(fetched.unverified, row.problem != nullptr) << fetched.problem;
+        // The probe's connection closes, as its body is never read; the signature comes on the
+        // document's.
+        EXPECT_EQ(server.requests().size(), 3u);
+        EXPECT_LE(server.countConnections(), 2);
         if (row.problem == nullptr)
         {
             // Only the entry whose image the signature covers through its checksum is kept.

@@ -34,15 +34,15 @@ int main(int argc, char** argv)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto elapsedMs = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
     double abandonedAtMs = 0.0;
-    const torvix::FirmwareServerClient client(baseUrl, limits,
-                                              [&](int sliceMs)
-                                              {
-                                                  juce::Thread::sleep(sliceMs);
-                                                  if (abandonAfterMs <= 0 || elapsedMs() < abandonAfterMs)
-                                                      return true;
-                                                  abandonedAtMs = elapsedMs();
-                                                  return false;
-                                              });
+    const auto keepWaiting = [&]
+    {
+        if (abandonAfterMs <= 0 || elapsedMs() < abandonAfterMs)
+            return true;
+        abandonedAtMs = elapsedMs();
+        return false;
+    };
+    const torvix::FirmwareServerClient client(
+        baseUrl, limits, torvix::HttpHelpers::blockingWait(limits.waitSliceMs, keepWaiting));
 
     juce::MemoryBlock image;
     const auto fetched = what == "catalogue" ? client.fetchCatalogue(171).getNumChildren() > 0

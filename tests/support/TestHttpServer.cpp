@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace torvix::test
@@ -114,9 +115,10 @@ struct TestHttpServer::Impl
     }
 };
 
-TestHttpServer::TestHttpServer() : impl(std::make_unique<Impl>(std::make_unique<httplib::Server>()))
+TestHttpServer::TestHttpServer(Connections connections)
+    : impl(std::make_unique<Impl>(std::make_unique<httplib::Server>()))
 {
-    start("http");
+    start("http", connections);
 }
 
 #if !JUCE_WINDOWS
@@ -132,22 +134,25 @@ std::unique_ptr<httplib::Server> makeTlsServer(const juce::File& certificate, co
 TestHttpServer::TestHttpServer(const juce::File& certificate, const juce::File& privateKey)
     : impl(std::make_unique<Impl>(makeTlsServer(certificate, privateKey)))
 {
-    start("https");
+    start("https", Connections::closedAfterEachAnswer);
 }
 #endif
 
-void TestHttpServer::start(const juce::String& scheme)
+void TestHttpServer::start(const juce::String& scheme, Connections connections)
 {
     auto& server = impl->server;
 
-    // One request per connection: nothing lingers on a kept-alive connection when the server stops.
-    server.set_keep_alive_max_count(1);
+    if (connections == Connections::closedAfterEachAnswer)
+        server.set_keep_alive_max_count(1);
+    else
+        server.set_keep_alive_timeout(1); // bounds how long stopping waits for an idle connection
 
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response&)
         {
             const std::lock_guard<std::mutex> guard(impl->lock);
-            impl->requests.push_back({juce::String(request.method), juce::String(request.path)});
+            impl->requests.push_back(
+                {juce::String(request.method), juce::String(request.path), request.remote_port});
             return httplib::Server::HandlerResponse::Unhandled;
         });
 
@@ -350,6 +355,14 @@ int TestHttpServer::countRequests(const juce::String& path) const
     const auto all = requests();
     return static_cast<int>(std::count_if(all.begin(), all.end(),
                                           [&path](const Request& request) { return request.path == path; }));
+}
+
+int TestHttpServer::countConnections() const
+{
+    std::set<int> ports;
+    for (const auto& request : requests())
+        ports.insert(request.clientPort);
+    return static_cast<int>(ports.size());
 }
 
 void TestHttpServer::stop()

@@ -20,10 +20,17 @@ public:
     {
         juce::String method;
         juce::String path;
+        int clientPort = 0; // one per connection
+    };
+
+    enum class Connections
+    {
+        closedAfterEachAnswer, // nothing lingers when the server stops
+        keptOpen               // for a client that sends its next request on the same connection
     };
 
     /** Starts listening at once. */
-    TestHttpServer();
+    explicit TestHttpServer(Connections connections = Connections::closedAfterEachAnswer);
 
 #if !JUCE_WINDOWS // No OpenSSL for MinGW: the test servers speak HTTPS on Linux only.
     /** Speaks HTTPS with this certificate and key (PEM files) instead. */
@@ -86,11 +93,14 @@ public:
     std::vector<Request> requests() const;
     int countRequests(const juce::String& path) const;
 
+    /** How many connections the requests so far came on. */
+    int countConnections() const;
+
     /** Closes the port and waits for the answers under way: later connections are refused. */
     void stop();
 
 private:
-    void start(const juce::String& scheme);
+    void start(const juce::String& scheme, Connections connections);
 
     struct Impl;
     std::unique_ptr<Impl> impl;
