@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs on Debian with MinGW-w64 into build-windows/.
 #
-#   scripts/build-windows.sh                  the libraries (once, cached), then the programs
-#   scripts/build-windows.sh <targets...>     only these targets
+#   scripts/build-windows.sh                  the libraries (once, cached), the programs and the tests
+#                                             scripts/test-windows.sh runs, then the installer
+#   scripts/build-windows.sh <targets...>     only these targets, no installer
 #   BUILD_DIR=/somewhere scripts/build-windows.sh
 #
 # The libraries Debian ships no MinGW build of are built from Debian's source packages into
@@ -15,7 +16,7 @@ build_dir=${BUILD_DIR:-$repo_root/build-windows}
 
 bash "$repo_root/scripts/setup.sh" \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-    ninja-build nasm patch autoconf automake libtool wine wine64 nsis
+    ninja-build nasm patch autoconf automake libtool wine wine64 nsis librsvg2-bin icoutils python3-pefile
 
 # shellcheck source=lib/windows-deps.sh
 source "$repo_root/scripts/lib/windows-deps.sh"
@@ -30,6 +31,17 @@ cmake -S "$repo_root" -B "$build_dir" -G Ninja \
     -DTORVIX_WINDOWS_DEPS="$deps_prefix" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 >/dev/null
 
-targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(all)
-nice -n 15 cmake --build "$build_dir" -j2 --target "${targets[@]}"
+if [ $# -gt 0 ]; then
+    nice -n 15 cmake --build "$build_dir" -j2 --target "$@"
+    exit 0
+fi
+# The window's tests (torvix_tests) are not among them: they do not build for Windows.
+nice -n 15 cmake --build "$build_dir" -j2 --target TrellanUpgrader trellan-upgrade trellan-catalogue \
+    TrellanSimulator trellan-upgrade-sim torvix_engine_tests
+
+# The installer, with the programs stripped, beside them: trellan-upgrader-<version>-win64.exe
+(cd "$build_dir" && cpack -G NSIS >/dev/null) || {
+    echo "cpack failed; its log: $build_dir/_CPack_Packages/win64/NSIS/NSISOutput.log" >&2
+    exit 1
+}
+ls -l "$build_dir"/trellan-upgrader-*-win64.exe

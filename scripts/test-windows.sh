@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows programs built by scripts/build-windows.sh under Wine, with no display: the engine's and
-# the command line's tests, and trellan-upgrade.exe --version.
+# the command line's tests, trellan-upgrade.exe --version, the programs' version resources, and the
+# installer: a silent install, the installed command line, and a silent uninstall that leaves nothing.
 #
 #   scripts/test-windows.sh                         everything
 #   scripts/test-windows.sh --gtest_filter=Ab.*     arguments go to the engine's test program
@@ -16,7 +17,10 @@ build_dir=${BUILD_DIR:-$repo_root/build-windows}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-for program in "$build_dir/trellan-upgrade.exe" "$build_dir/tests/torvix_engine_tests.exe"; do
+version=$(sed -n 's/^project(TrellanUpgrader VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")
+installer=$build_dir/trellan-upgrader-$version-win64.exe
+
+for program in "$build_dir/trellan-upgrade.exe" "$build_dir/tests/torvix_engine_tests.exe" "$installer"; do
     if [ ! -f "$program" ]; then
         echo "$program is missing: run scripts/build-windows.sh first" >&2
         exit 1
@@ -42,9 +46,80 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Created the Wine prefix in $((SECONDS - started)) s"
 fi
 
+# The version resource of every program built, the two shipped ones at least, against project(VERSION).
+check_version_resources() {
+    local programs=("$build_dir/TrellanUpgrader.exe" "$build_dir/trellan-upgrade.exe")
+    local optional
+    for optional in trellan-catalogue TrellanSimulator trellan-upgrade-sim; do
+        [ -f "$build_dir/$optional.exe" ] && programs+=("$build_dir/$optional.exe")
+    done
+    # Debian's python3-pefile belongs to the system's Python, whatever python3 comes first on the PATH.
+    /usr/bin/python3 "$repo_root/scripts/lib/check-version-resource.py" "$version" "${programs[@]}"
+}
+
+# Where the installer puts things, as seen from Linux, and the registry keys it writes.
+install_folder="$WINEPREFIX/drive_c/Program Files/Trellan Olvex Upgrader"
+start_menu_folder="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Trellan-M&X Olvex Upgrader"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TrellanUpgrader'
+maker_key='HKLM\Software\Torvix'
+
+# Prints whatever of the installation is still there.
+installation_leftovers() {
+    [ -e "$install_folder" ] && echo "the folder $install_folder"
+    [ -e "$start_menu_folder" ] && echo "the Start-menu folder $start_menu_folder"
+    "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && echo "the registry key $uninstall_key"
+    "$wine" reg query "$maker_key" >/dev/null 2>&1 && echo "the registry key $maker_key"
+    return 0
+}
+
+# Installs silently into the default folder, runs the installed command line, uninstalls silently and
+# checks that nothing is left.
+check_installer() {
+    local failures=0
+    "$wine" "$installer" /S || { echo "The silent install failed" >&2; return 1; }
+
+    local shortcut="$start_menu_folder/Trellan-M&X Olvex Upgrader.lnk"
+    local expected
+    for expected in TrellanUpgrader.exe trellan-upgrade.exe LICENSE.txt Uninstall.exe; do
+        [ -f "$install_folder/$expected" ] || { echo "The install has no $expected" >&2; failures=1; }
+    done
+    if ! tr -d '\0' <"$shortcut" 2>/dev/null | grep -q 'TrellanUpgrader.exe'; then
+        echo "No Start-menu shortcut to TrellanUpgrader.exe at $shortcut" >&2
+        failures=1
+    fi
+    local registered
+    registered=$("$wine" reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+        sed -n 's/.*REG_SZ *//p')
+    [ "$registered" = "$version" ] ||
+        { echo "The uninstall key has version '$registered', not '$version'" >&2; failures=1; }
+    local printed
+    printed=$("$wine" 'C:\Program Files\Trellan Olvex Upgrader\trellan-upgrade.exe' --version | tr -d '\r')
+    [ "$printed" = "trellan-upgrade $version" ] ||
+        { echo "The installed trellan-upgrade.exe --version printed '$printed'" >&2; failures=1; }
+
+    # The uninstaller copies itself to a temporary folder, starts that copy and returns at once: wait for
+    # the copy's work to show, generously.
+    "$wine" 'C:\Program Files\Trellan Olvex Upgrader\Uninstall.exe' /S ||
+        { echo "The silent uninstall failed" >&2; return 1; }
+    local waited=0 left
+    while left=$(installation_leftovers) && [ -n "$left" ] && [ $waited -lt 60 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    if [ -n "$left" ]; then
+        echo "The uninstaller left behind:" >&2
+        echo "$left" >&2
+        failures=1
+    fi
+    [ $failures -eq 0 ] && echo "Installer $(basename "$installer"): installed, ran and uninstalled without leftovers"
+    return $failures
+}
+
 status=0
 
-version=$(sed -n 's/^project(TrellanUpgrader VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")
+check_version_resources || status=1
+check_installer || status=1
+
 printed=$("$wine" "$build_dir/trellan-upgrade.exe" --version | tr -d '\r')
 if [ "$printed" = "trellan-upgrade $version" ]; then
     echo "trellan-upgrade.exe --version: $printed"
