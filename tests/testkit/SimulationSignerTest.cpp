@@ -84,14 +84,8 @@ TEST(SignedSimulationCatalogue, CountsOnlyAsServedSigned)
         SCOPED_TRACE(row.name);
         const FirmwareServer server(firmware, row.signature);
         ASSERT_TRUE(server.isRunning());
-        const FirmwareServerClient client(
-            server.getBaseUrl(), {},
-            [](int ms)
-            {
-                juce::Thread::sleep(ms);
-                return true;
-            },
-            server.getPublicKey());
+        const FirmwareServerClient client(server.getBaseUrl(), {}, HttpHelpers::blockingWait(32),
+                                          server.getPublicKey());
 
         // The tampered entry is the first product's; the signature covers the whole document, so the
         // last product's entries go with it.
