@@ -35,9 +35,8 @@ if [ $# -gt 0 ]; then
     nice -n 15 cmake --build "$build_dir" -j2 --target "$@"
     exit 0
 fi
-# The window's tests (torvix_tests) are not among them: they do not build for Windows.
 nice -n 15 cmake --build "$build_dir" -j2 --target TrellanUpgrader trellan-upgrade trellan-catalogue \
-    TrellanSimulator trellan-upgrade-sim torvix_engine_tests
+    TrellanSimulator trellan-upgrade-sim torvix_engine_tests torvix_tests
 
 # The installer, with the programs stripped, beside them: trellan-upgrader-<version>-win64.exe
 (cd "$build_dir" && cpack -G NSIS >/dev/null) || {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Runs the Windows programs built by scripts/build-windows.sh under Wine, with no display: the engine's and
+# Runs the Windows programs built by scripts/build-windows.sh under Wine: with no display, the engine's and
 # the command line's tests, trellan-upgrade.exe --version, the programs' version resources, and the
-# installer: a silent install, the installed command line, and a silent uninstall that leaves nothing.
+# installer (a silent install, the installed command line, and a silent uninstall that leaves nothing); on
+# a private X display, the window tests and the simulator's guided tour.
 #
 #   scripts/test-windows.sh                         everything
 #   scripts/test-windows.sh --gtest_filter=Ab.*     arguments go to the engine's test program
+#   WINDOW_TESTS=Ab.* scripts/test-windows.sh       a filter for the window tests (gtest's)
 #   BUILD_DIR=/somewhere scripts/test-windows.sh
 #
-# The Wine prefix is private to the build folder; its server is started once and ended at the end.
+# The Wine prefix is private to the build folder; its server is started once and ended at the end, and
+# the X display with it.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +23,8 @@ wineserver=/usr/lib/wine/wineserver
 version=$(sed -n 's/^project(TrellanUpgrader VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")
 installer=$build_dir/trellan-upgrader-$version-win64.exe
 
-for program in "$build_dir/trellan-upgrade.exe" "$build_dir/tests/torvix_engine_tests.exe" "$installer"; do
+for program in "$build_dir/trellan-upgrade.exe" "$build_dir/tests/torvix_engine_tests.exe" \
+    "$build_dir/tests/torvix_tests.exe" "$build_dir/TrellanSimulator.exe" "$installer"; do
     if [ ! -f "$program" ]; then
         echo "$program is missing: run scripts/build-windows.sh first" >&2
         exit 1
@@ -33,10 +37,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-# One server for every program of the run, the prefix's creation included.
+# shellcheck source=lib/xvfb.sh
+source "$repo_root/scripts/lib/xvfb.sh"
+
+# One server for every program of the run, the prefix's creation included. Its programs go before the
+# display they draw on.
 mkdir -p "$WINEPREFIX"
 "$wineserver" --persistent
-trap '"$wineserver" --kill || true' EXIT
+trap '"$wineserver" --kill || true; stop_xvfb' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     started=$SECONDS
     "$wine" wineboot --init >/dev/null 2>&1
@@ -129,7 +137,58 @@ else
 fi
 
 # The tests find the command lines and the fuzz corpus where the build put them.
-cd "$build_dir/tests"
-"$wine" torvix_engine_tests.exe --gtest_brief=1 "$@" || status=1
+(cd "$build_dir/tests" && "$wine" torvix_engine_tests.exe --gtest_brief=1 "$@") || status=1
+
+# ---- Windows on a display: the window tests and the guided tour ---------------------------------------------
+# Wine draws on an Xvfb of this run's own, never on a display another session holds. The programs run in a
+# Wine desktop (one X window holding all of theirs): Wine then moves the keyboard focus and closes windows
+# itself, where with bare X windows each closing window costs about 2 s. The other checks keep no display.
+window_display=
+
+start_window_display()
+{
+    [ -n "$window_display" ] && return 0
+    start_xvfb
+    window_display=$DISPLAY
+    unset DISPLAY
+    local program
+    for program in torvix_tests.exe TrellanSimulator.exe TrellanUpgrader.exe; do
+        "$wine" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\Explorer" /v Desktop /d torvix /f >/dev/null
+    done
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v torvix /d 1280x800 /f >/dev/null
+}
+
+# The wizard's, the application's and the simulator's tests, in one process. Wine says at every look at
+# drive Z: (the Unix root, which the file chooser lists) that it cannot read its volume label: left out.
+run_window_tests()
+{
+    start_window_display
+    (cd "$build_dir/tests" &&
+        DISPLAY=$window_display "$wine" torvix_tests.exe --gtest_brief=1 \
+            --gtest_filter="${WINDOW_TESTS:-*}" 2>&1 | grep -v '^wine: Read access denied for device')
+}
+
+# The guided tour passes only when the emulated controller's flash holds the image it chose.
+run_guided_tour()
+{
+    start_window_display
+    local folder output started
+    folder=$(mktemp -d)
+    output=$folder/tour.txt
+    started=$SECONDS
+    if DISPLAY=$window_display timeout 300 "$wine" "$build_dir/TrellanSimulator.exe" --tour \
+        "$("$wine" winepath -w "$folder/pictures" 2>/dev/null | tr -d '\r')" >"$output" 2>&1 &&
+        grep -q "verified in the controller's flash" "$output"; then
+        echo "TrellanSimulator.exe --tour: $(grep '^Tour passed' "$output" | tr -d '\r') ($((SECONDS - started)) s)"
+        rm -rf "$folder"
+    else
+        cat "$output" >&2
+        echo "TrellanSimulator.exe --tour failed; its pictures: $folder/pictures" >&2
+        return 1
+    fi
+}
+
+run_window_tests || status=1
+run_guided_tour || status=1
 
 exit $status

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX
 #include <X11/Xlib.h>
+#endif
 
 namespace
 {
+#if JUCE_LINUX
 // JUCE looks some window-manager atoms up without creating them, and a window of a process that is
 // not an application dies with BadAtom when they are missing. A window manager normally creates them;
 // creating them here keeps the GUI tests independent of whether one is running.
@@ -45,6 +48,10 @@ void createWindowManagerAtoms()
         XInternAtom(display, name, False);
     XSync(display, False);
 }
+#else
+// Windows has no atoms to create: the system itself manages the windows.
+void createWindowManagerAtoms() {}
+#endif
 } // namespace
 
 // JUCE's message manager lives on the thread that runs the tests, as it does in the application.

@@ -67,7 +67,8 @@ void FirmwareUpgradeComponent::doStep4()
         return;
     }
 
-    juce::FileChooser chooser("Choose The Firmware File", firmwareFile, "*.bin", true, false, nullptr);
+    juce::FileChooser chooser("Choose The Firmware File", firmwareFile, "*.bin", settings.nativeFileChooser,
+                              false, nullptr);
     if (!chooser.showDialog(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                             nullptr))
         return;

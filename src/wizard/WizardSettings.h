@@ -10,8 +10,8 @@ namespace torvix
 {
 
 /** What the wizard takes from the build: the firmware server, the key of its catalogue and its limits, the
-   web-site address quoted in the Load File instruction, the test-mode key and the waits of an upgrade. Tests
-   hand it other values. */
+   web-site address quoted in the Load File instruction, the test-mode key, the waits of an upgrade and the
+   kind of file chooser. Tests hand it other values. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
@@ -21,6 +21,8 @@ struct WizardSettings
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey)));
     FirmwareServerLimits serverLimits;
     UpgradeTimings timings;
+    // Load File's chooser: the system's own where it has one; JUCE's, which a test can drive, when false.
+    bool nativeFileChooser = true;
 };
 
 } // namespace torvix

@@ -99,8 +99,7 @@ TEST_F(UpgraderApp, WarningComesFirstAndOkShowsTheMainWindow)
     EXPECT_FALSE(window->isResizable());
     ASSERT_NE(window->getPeer(), nullptr);
     const auto windowId = reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle());
-    EXPECT_EQ(torvix::test::iconSizeOfWindow(static_cast<unsigned long>(windowId)),
-              (std::pair<long, long>{64, 64}))
+    EXPECT_EQ(torvix::test::iconSizeOfWindow(windowId), (std::pair<long, long>{64, 64}))
         << "the window has no icon";
 
     auto* wizard = dynamic_cast<torvix::FirmwareUpgradeComponent*>(window->getContentComponent());

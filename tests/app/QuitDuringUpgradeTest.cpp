@@ -39,6 +39,13 @@ enum class Moment
     idle // ready to upgrade, nothing running
 };
 
+#if JUCE_WINDOWS
+bool isSignal(Request request)
+{
+    return request == Request::terminateSignal || request == Request::hangUpSignal;
+}
+#endif
+
 struct Row
 {
     const char* label;
@@ -80,8 +87,13 @@ class QuitDuringUpgrade : public testing::TestWithParam<Row>
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        if (!test::displayAvailable())
             GTEST_SKIP() << "needs an X display";
+#if JUCE_WINDOWS
+        if (isSignal(GetParam().request))
+            GTEST_SKIP() << "POSIX signals: Windows sends a window program none; its shutdown request "
+                            "comes as the system's quit request, which is tested here";
+#endif
 
         test::behaveAsStandaloneApplication();
         // Every wait a tenth as long; the erase reply still comes a hundred slices late.
@@ -161,10 +173,14 @@ protected:
             app->systemRequestedQuit();
             break;
         case Request::terminateSignal:
+#if !JUCE_WINDOWS
             std::raise(SIGTERM);
+#endif
             break;
         case Request::hangUpSignal:
+#if !JUCE_WINDOWS
             std::raise(SIGHUP);
+#endif
             break;
         }
     }

@@ -8,10 +8,16 @@ namespace
 /** Runs the built program with this environment prefix (for `env`), killing it after 30 s. */
 torvix::test::ProgramRun runProgram(const juce::String& environment, const juce::String& arguments = {})
 {
+#if JUCE_WINDOWS
+    // Windows has no display to take away: the environment matters on Linux only.
+    juce::ignoreUnused(environment);
+    return torvix::test::runProgram(torvix::test::builtProgram(TORVIX_UPGRADER_BINARY), arguments, 30000);
+#else
     const auto command =
         "timeout 30 env " + environment + " '" + juce::String(TORVIX_UPGRADER_BINARY) + "' " + arguments;
 
     return torvix::test::runCommand(command);
+#endif
 }
 
 /** A display number nobody serves on this machine. */
@@ -33,6 +39,9 @@ protected:
 
 TEST_F(UpgraderProgram, WithoutADisplayItSaysSoAndFails)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "an X display that is missing or dead: Windows always has its desktop";
+#endif
     for (const auto& environment : {juce::String("-u DISPLAY"), "DISPLAY=" + deadDisplay()})
     {
         SCOPED_TRACE(environment);

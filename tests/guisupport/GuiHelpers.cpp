@@ -13,6 +13,15 @@ void behaveAsStandaloneApplication()
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 }
 
+bool displayAvailable()
+{
+#if JUCE_WINDOWS
+    return true;
+#else
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty();
+#endif
+}
+
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);

@@ -13,6 +13,9 @@ namespace torvix::test
     window of the process is made (test main, or a fixture's constructor); calling it again is harmless. */
 void behaveAsStandaloneApplication();
 
+/** Whether windows can be shown: always on Windows, on Linux only with an X display named in DISPLAY. */
+bool displayAvailable();
+
 /** Runs the message loop until the condition holds or the time is up; returns the condition's last value.
     The condition is checked before the first slice, so an already true condition costs nothing. */
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);

@@ -10,7 +10,7 @@ namespace torvix::test
 
 void UpgradeFixture::SetUp()
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    if (!test::displayAvailable())
         GTEST_SKIP() << "needs an X display";
 
     bTest = false;

@@ -18,8 +18,25 @@ const juce::String environment;
 torvix::test::ProgramRun runSimulator(const juce::String& arguments, int seconds = 150,
                                       const juce::String& signal = "KILL")
 {
+#if JUCE_WINDOWS
+    // Windows ends a program in one way only.
+    juce::ignoreUnused(signal);
+    return torvix::test::runProgram(torvix::test::builtProgram(TORVIX_SIMULATOR_BINARY), arguments,
+                                    seconds * 1000);
+#else
     return torvix::test::runCommand(environment + "timeout -s " + signal + " " + juce::String(seconds) +
                                     " '" + juce::String(TORVIX_SIMULATOR_BINARY) + "' " + arguments);
+#endif
+}
+
+/** A path as one argument of the command line. */
+juce::String argument(const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.getFullPathName().quoted();
+#else
+    return file.getFullPathName().quoted('\'');
+#endif
 }
 
 /** Runs the tour and asks the program to end (SIGTERM) once the tour has printed this step's line; the
@@ -65,7 +82,7 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
     const auto folder =
         juce::File::getSpecialLocation(juce::File::tempDirectory)
             .getChildFile("torvix_tour_" + juce::String(route.name) + "_" + juce::Uuid().toString());
-    const auto run = runSimulator(juce::String(route.option) + " '" + folder.getFullPathName() + "'");
+    const auto run = runSimulator(juce::String(route.option) + " " + argument(folder));
 
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
@@ -143,6 +160,10 @@ TEST(SimulatorProgram, HelpAndStartTextNameEveryOption)
 // tour's last step: the upgrade is complete, and the tour passes.
 TEST(GuidedTourProgram, EndedBeforeItsEndTheTourJudgesTheFlash)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "ends the program with SIGTERM, which Windows has not; a quit request during the upload "
+                    "is tested in QuitDuringUpgrade";
+#endif
     struct Row
     {
         const char* label;

@@ -1,6 +1,7 @@
 #include "support/ProgramRun.h"
 
 #include <cstdio>
+#include <thread>
 
 #if JUCE_WINDOWS
 #define popen _popen
@@ -32,6 +33,37 @@ ProgramRun runCommand(const juce::String& commandLine)
         run.exitStatus = WEXITSTATUS(status);
 #endif
     return run;
+}
+
+ProgramRun runProgram(const juce::File& program, const juce::String& arguments, int timeoutMs)
+{
+    ProgramRun run;
+    juce::ChildProcess process;
+    if (!process.start(program.getFullPathName().quoted() + " " + arguments))
+        return run;
+
+    // Read all along, so that a program with much to say never waits on a full pipe.
+    juce::String output;
+    std::thread reader([&process, &output] { output = process.readAllProcessOutput(); });
+    const auto finished = process.waitForProcessToFinish(timeoutMs);
+    if (!finished)
+        process.kill();
+    reader.join();
+
+    run.output = output;
+    run.exitStatus = finished ? static_cast<int>(process.getExitCode()) : 124;
+    return run;
+}
+
+juce::File builtProgram(const juce::String& pathAtBuild)
+{
+#if JUCE_WINDOWS
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getSiblingFile(pathAtBuild.fromLastOccurrenceOf("/", false, false));
+#else
+    return juce::File(pathAtBuild);
+#endif
 }
 
 } // namespace torvix::test

@@ -2,6 +2,7 @@
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/WizardTestAccess.h"
 #include "support/MinisignKey.h"
+#include "support/ScopedTemporaryFolder.h"
 #include "support/TestHttpServer.h"
 #include "testkit/VirtualMidiBus.h"
 
@@ -150,7 +151,7 @@ class FirmwareSelection : public testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        if (!test::displayAvailable())
             GTEST_SKIP() << "needs an X display";
 
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -171,6 +172,7 @@ protected:
     void makeWizard(bool serverMode = true, int productId = 171)
     {
         WizardSettings settings;
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
         settings.firmwareServerBaseUrl = server.baseUrl();
         wizard = std::make_unique<FirmwareUpgradeComponent>(productId, serverMode, bus, settings);
         Access::handler(*wizard).openProgram(earlierFile);
@@ -295,6 +297,7 @@ TEST_F(FirmwareSelection, ClosingTheVersionDialogDownloadsNothing)
         dialogServer.serveText("/firmware.xml", 200,
                                R"(<firmwares><fw pid="171" name="A" version="1" fw="a.bin"/></firmwares>)");
         WizardSettings settings;
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
         settings.firmwareServerBaseUrl = dialogServer.baseUrl();
         wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
         Access::handler(*wizard).openProgram(earlierFile);
@@ -370,6 +373,8 @@ TEST_F(FirmwareSelection, FailedDownloadsWarnOnceAndHandNothingOver)
         c.serveImage(caseServer);
 
         WizardSettings settings;
+
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
         settings.firmwareServerBaseUrl = caseServer.baseUrl();
         wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
         Access::handler(*wizard).openProgram(earlierFile);
@@ -412,15 +417,13 @@ TEST_F(FirmwareSelection, TheCheckedBytesAreHandedOverWithNoFileBetween)
     server.serve("/" + imagePath, 200, image);
     makeWizard();
     const auto noFolder = folder.getChildFile("no such folder");
-    ::setenv("TMPDIR", noFolder.getFullPathName().toRawUTF8(), 1);
-
     {
+        const test::ScopedTemporaryFolder missingFolder(noFolder);
         ModalBoxAnswerer answerer;
         answerer.expect("Firmware Version").press("Load");
         wizard->doStep4();
         EXPECT_EQ(answerer.seen().size(), 1u); // no warning
     }
-    ::unsetenv("TMPDIR");
 
     expectLoaded(image);
     expectStep(3);
@@ -521,6 +524,8 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
             caseServer.serveText("/firmware.xml", 200, c.catalogue);
 
         WizardSettings settings;
+
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
         settings.firmwareServerBaseUrl = caseServer.baseUrl();
         wizard = std::make_unique<FirmwareUpgradeComponent>(c.productAtStart, c.serverMode, bus, settings);
         Access::handler(*wizard).openProgram(earlierFile);
@@ -557,11 +562,14 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
 // chooser opens as for a server that offers nothing.
 TEST_F(FirmwareSelection, AnUnsignedCatalogueIsRefusedWithItsReason)
 {
+    if (!test::MinisignKey::toolRunsHere())
+        GTEST_SKIP() << test::MinisignKey::noToolHere;
     test::MinisignKey maker;
     ASSERT_TRUE(maker.isValid());
     serveCatalogue(R"(<fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
                    juce::String::repeatedString("0", 64) + R"("/>)");
     WizardSettings settings;
+    settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
     settings.firmwareServerBaseUrl = server.baseUrl();
     settings.firmwarePublicKey = maker.publicKeyLine();
     wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);

@@ -2,8 +2,10 @@
 // never carries an image to the Upgrade step.
 
 #include "core/CatalogueHelpers.h"
+#include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/WizardTestAccess.h"
+#include "support/ScopedTemporaryFolder.h"
 #include "support/TestHttpServer.h"
 #include "testkit/VirtualMidiBus.h"
 
@@ -45,14 +47,14 @@ class HostileServer : public testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        if (!test::displayAvailable())
             GTEST_SKIP() << "needs an X display";
 
         // Each test runs in a process of its own, so the variable reaches no other test.
         temporaryFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                               .getChildFile("hostile_" + juce::Uuid().toString());
         ASSERT_TRUE(temporaryFolder.createDirectory());
-        ::setenv("TMPDIR", temporaryFolder.getFullPathName().toRawUTF8(), 1);
+        temporaryFolderSetting = std::make_unique<test::ScopedTemporaryFolder>(temporaryFolder);
         ASSERT_EQ(juce::File::getSpecialLocation(juce::File::tempDirectory), temporaryFolder);
 
         earlierFile = temporaryFolder.getChildFile("earlier.bin");
@@ -62,13 +64,14 @@ protected:
     void TearDown() override
     {
         wizard.reset();
-        ::unsetenv("TMPDIR");
+        temporaryFolderSetting = nullptr;
         temporaryFolder.deleteRecursively();
     }
 
     void makeWizard(const TestHttpServer& server, bool shortLimits = true)
     {
         WizardSettings settings;
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
         settings.firmwareServerBaseUrl = server.baseUrl();
         if (shortLimits)
         {
@@ -103,6 +106,7 @@ protected:
     VirtualMidiBus bus;
     std::unique_ptr<FirmwareUpgradeComponent> wizard;
     juce::File temporaryFolder, earlierFile;
+    std::unique_ptr<test::ScopedTemporaryFolder> temporaryFolderSetting;
     const juce::MemoryBlock earlierImage = test::makeImage(600);
 };
 
