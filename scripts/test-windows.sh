@@ -160,11 +160,12 @@ start_window_display()
 
 # The wizard's, the application's and the simulator's tests, in one process. Wine says at every look at
 # drive Z: (the Unix root, which the file chooser lists) that it cannot read its volume label: left out.
+# A window test that hangs ends the run after 30 minutes rather than holding it.
 run_window_tests()
 {
     start_window_display
     (cd "$build_dir/tests" &&
-        DISPLAY=$window_display "$wine" torvix_tests.exe --gtest_brief=1 \
+        DISPLAY=$window_display timeout 1800 "$wine" torvix_tests.exe --gtest_brief=1 \
             --gtest_filter="${WINDOW_TESTS:-*}" 2>&1 | grep -v '^wine: Read access denied for device')
 }
 

@@ -33,8 +33,9 @@ TEST(SimulatorCatalogue, OnlyTheSignedOneIsOffered)
     {
         SCOPED_TRACE(row.name);
         Simulation simulation(171, false, row.signature);
-        FirmwareUpgradeComponent wizard(171, true, simulation.getBus(),
-                                        SimulatorApplication::settingsFor(simulation));
+        auto settings = SimulatorApplication::settingsFor(simulation);
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
+        FirmwareUpgradeComponent wizard(171, true, simulation.getBus(), settings);
         wizard.updateProgress(2);
 
         test::ModalBoxAnswerer answerer;

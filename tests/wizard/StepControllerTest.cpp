@@ -1,3 +1,4 @@
+#include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/UpgradeFixture.h"
@@ -13,6 +14,13 @@ namespace torvix
 {
 namespace
 {
+// Where MIDI ports are held by one program at a time, a port that does not open comes with advice.
+juce::String withPortAdvice(const juce::String& message)
+{
+    const auto advice = DeviceHelpers::portInUseAdvice();
+    return advice.isEmpty() ? message : message + "\n\n" + advice;
+}
+
 using test::ModalBox;
 using test::ModalBoxAnswerer;
 using Steps = std::array<bool, 5>;
@@ -348,9 +356,9 @@ TEST_F(StepController, EraseWithTheDeviceGoneSaysWhy)
     controller.reset();
     ModalBoxAnswerer answerer;
     answerer.expect("Step 2")
-        .withMessage(
-            "Could not reach \"Trellan-X Olvex V2\".\nPlease check that your device is connected and "
-            "switched on, then click \"Connect\" again.")
+        .withMessage(withPortAdvice(
+            "Could not reach \"Trellan-X Olvex V2\".\nPlease check that your device is connected "
+            "and switched on, then click \"Connect\" again."))
         .withIcon(juce::MessageBoxIconType::WarningIcon)
         .press("OK");
     clickStep(1);
@@ -499,7 +507,7 @@ TEST_F(StepController, ActivateWithAnInputThatDoesNotOpenKeepsTheOutput)
                      plug(upgradeDeviceName, false, true);
                  });
     answerer.expect("Midi Device")
-        .withMessage("Could not open the selected MIDI input device: Torvix firmware upgrade")
+        .withMessage(withPortAdvice("Could not open the selected MIDI input device: Torvix firmware upgrade"))
         .withIcon(juce::MessageBoxIconType::InfoIcon)
         .press("OK");
     clickStep(2);
