@@ -136,17 +136,11 @@ for round in $(seq "$rounds"); do
     awk -v p="$p" -v c="$c" 'BEGIN { printf "%.3f\n", p / c }' >>"$work/ratio"
 done
 
-# median min max of the numbers on standard input, one per line.
-summarise()
-{
-    sort -g | awk '{ v[NR] = $1 } END {
-        if (NR == 0) { print "none"; exit }
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "median %s  min %s  max %s  (%d rounds)\n", m, v[1], v[NR], NR }'
-}
+# shellcheck source=lib/summarise.sh
+source "$repo_root/scripts/lib/summarise.sh"
 
 echo "Program: $cli"
 echo "Server: $base ($(wc -c <"$work/site/firmware.xml") bytes of catalogue, signed); $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "  trellan-upgrade versions (ms):          $(summarise <"$work/program")"
-echo "  curl, the three URLs in one process (ms): $(summarise <"$work/curl")"
-echo "  trellan-upgrade / curl, per round:       $(summarise <"$work/ratio")"
+echo "  trellan-upgrade versions (ms):          $(summarise rounds <"$work/program")"
+echo "  curl, the three URLs in one process (ms): $(summarise rounds <"$work/curl")"
+echo "  trellan-upgrade / curl, per round:       $(summarise rounds <"$work/ratio")"

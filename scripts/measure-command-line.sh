@@ -38,14 +38,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY
 
-# median min max of the numbers on standard input, one per line.
-summarise()
-{
-    sort -g | awk '{ v[NR] = $1 } END {
-        if (NR == 0) { print "none"; exit }
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "median %s  min %s  max %s  (%d runs)\n", m, v[1], v[NR], NR }'
-}
+# shellcheck source=lib/summarise.sh
+source "$repo_root/scripts/lib/summarise.sh"
 
 # Peak RSS in KiB of a command line, or nothing when it failed.
 peak_kib()

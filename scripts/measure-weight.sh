@@ -60,14 +60,8 @@ start_xvfb
 start_window_manager
 display=$DISPLAY
 
-# median min max of the numbers on standard input, one per line.
-summarise()
-{
-    sort -g | awk '{ v[NR] = $1 } END {
-        if (NR == 0) { print "none"; exit }
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "median %s  min %s  max %s  (%d runs)\n", m, v[1], v[NR], NR }'
-}
+# shellcheck source=lib/summarise.sh
+source "$repo_root/scripts/lib/summarise.sh"
 
 now_ns() { date +%s%N; }
 
