@@ -469,13 +469,18 @@ TEST_F(Upload, ProgressRunsFromEightyPercentByImageBytes)
 }
 
 // Whatever the image's size, the bar stays within its range (a value past 1.0 turns it into the striped
-// busy pattern) and ends full once the controller has taken the whole image.
+// busy pattern) and ends full once the controller has taken the whole image. The smallest image is
+// written in a few milliseconds, less than a busy machine may take to fire the watcher's first slice:
+// its replies come late enough that the upload spans many of them.
 TEST_F(Upload, TheBarNeverLeavesItsRangeAndEndsFull)
 {
-    for (const size_t size : {size_t{512}, size_t{38217}, size_t{63487}})
+    const std::pair<size_t, int> rows[] = {{512, 50}, {38217, 0}, {63487, 0}};
+    for (const auto& [size, replyLatencyMs] : rows)
     {
         SCOPED_TRACE(size);
-        auto& h = prepare(size);
+        auto settings = quickRestart();
+        settings.replyLatencyMs = replyLatencyMs;
+        auto& h = prepare(size, settings);
         std::vector<UploadWatcher::Sample> samples;
         {
             UploadWatcher watcher(*wizard);
