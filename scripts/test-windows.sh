@@ -124,6 +124,9 @@ check_installer() {
 }
 
 status=0
+# What each test program printed, so that the names of the tests that failed close the run, where a
+# shortened log still shows them.
+test_logs=$(mktemp -d)
 
 check_version_resources || status=1
 check_installer || status=1
@@ -137,7 +140,8 @@ else
 fi
 
 # The tests find the command lines and the fuzz corpus where the build put them.
-(cd "$build_dir/tests" && "$wine" torvix_engine_tests.exe --gtest_brief=1 "$@") || status=1
+(cd "$build_dir/tests" && "$wine" torvix_engine_tests.exe --gtest_brief=1 "$@") 2>&1 |
+    tee "$test_logs/engine.txt" || status=1
 
 # ---- Windows on a display: the window tests and the guided tour ---------------------------------------------
 # Wine draws on an Xvfb of this run's own, never on a display another session holds. The programs run in a
@@ -166,7 +170,8 @@ run_window_tests()
     start_window_display
     (cd "$build_dir/tests" &&
         DISPLAY=$window_display timeout 1800 "$wine" torvix_tests.exe --gtest_brief=1 \
-            --gtest_filter="${WINDOW_TESTS:-*}" 2>&1 | grep -v '^wine: Read access denied for device')
+            --gtest_filter="${WINDOW_TESTS:-*}" 2>&1 | grep -v '^wine: Read access denied for device' |
+            tee "$test_logs/window.txt")
 }
 
 # The guided tour passes only when the emulated controller's flash holds the image it chose.
@@ -192,4 +197,11 @@ run_guided_tour()
 run_window_tests || status=1
 run_guided_tour || status=1
 
+failed=$(cat "$test_logs"/*.txt 2>/dev/null | tr -d '\r' |
+    sed -n 's/^\[  FAILED  \] \([A-Za-z_][^ ,]*\.[^ ,]*\).*/\1/p' | sort -u || true)
+rm -rf "$test_logs"
+if [ -n "$failed" ]; then
+    echo "Failed under Wine:"
+    printf '  %s\n' $failed
+fi
 exit $status
