@@ -44,7 +44,10 @@ source "$repo_root/scripts/lib/xvfb.sh"
 # display they draw on.
 mkdir -p "$WINEPREFIX"
 "$wineserver" --persistent
-trap '"$wineserver" --kill || true; stop_xvfb' EXIT
+# What each test program printed, so that the names of the tests that failed close the run, where a
+# shortened log still shows them.
+test_logs=$(mktemp -d)
+trap '"$wineserver" --kill || true; stop_xvfb; rm -rf "$test_logs"' EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     started=$SECONDS
     "$wine" wineboot --init >/dev/null 2>&1
@@ -124,9 +127,6 @@ check_installer() {
 }
 
 status=0
-# What each test program printed, so that the names of the tests that failed close the run, where a
-# shortened log still shows them.
-test_logs=$(mktemp -d)
 
 check_version_resources || status=1
 check_installer || status=1
@@ -199,7 +199,6 @@ run_guided_tour || status=1
 
 failed=$(cat "$test_logs"/*.txt 2>/dev/null | tr -d '\r' |
     sed -n 's/^\[  FAILED  \] \([A-Za-z_][^ ,]*\.[^ ,]*\).*/\1/p' | sort -u || true)
-rm -rf "$test_logs"
 if [ -n "$failed" ]; then
     echo "Failed under Wine:"
     printf '  %s\n' $failed
