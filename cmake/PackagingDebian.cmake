@@ -60,6 +60,5 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libx
 if(TORVIX_BUILD_TESTS)
   add_test(NAME package_installs_and_starts
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
-  # The installed program shares the single-instance lock with the tests that start the built one.
-  set_tests_properties(package_installs_and_starts PROPERTIES TIMEOUT 300 RESOURCE_LOCK upgrader_instance)
+  set_tests_properties(package_installs_and_starts PROPERTIES TIMEOUT 300)
 endif()

@@ -138,6 +138,8 @@ cmp -s "$repo_root/LICENSE" "$root/usr/share/doc/trellan-upgrader/copyright" ||
     fail "usr/share/doc/trellan-upgrader/copyright is not the project's LICENSE"
 
 # ---- Start the installed program without a display ------------------------------------------------
+# Under an identity of its own: an upgrader the user has open would otherwise take this start over.
+export TORVIX_UPGRADER_INSTANCE=package-check-$$
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$root/usr/bin/TrellanUpgrader" </dev/null \
     >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" || status=$?

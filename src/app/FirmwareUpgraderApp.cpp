@@ -5,8 +5,10 @@
 #include "midi/SystemMidiService.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <utility>
 
@@ -24,6 +26,20 @@ const juce::String warningMessage{"\n* IMPORTANT WARNING! *\n\n"
                                   "- Do not touch device during firmware update"};
 
 const juce::String aboutTitle{"\n \n" + productTitle + "\n\nV" + applicationVersion + "  Build 38"};
+
+// One upgrader runs at a time. TORVIX_UPGRADER_INSTANCE gives this one an identity of its own beside
+// it (the test suite's upgraders use it while the user's is open). Only a short plain word is taken:
+// the name ends up in a lock file's name.
+juce::String instanceName()
+{
+    const auto* given = std::getenv("TORVIX_UPGRADER_INSTANCE");
+    if (given == nullptr || *given == '\0' || std::strlen(given) > 40)
+        return applicationName;
+    for (const auto* c = given; *c != '\0'; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '-' && *c != '_')
+            return applicationName;
+    return applicationName + " " + given;
+}
 
 // The window is the program's whole interface: these two only answer on standard output.
 juce::String informationRequested(const juce::StringArray& arguments)
@@ -157,7 +173,7 @@ FirmwareUpgraderApp::~FirmwareUpgraderApp() = default;
 
 const juce::String FirmwareUpgraderApp::getApplicationName()
 {
-    return applicationName;
+    return instanceName();
 }
 
 const juce::String FirmwareUpgraderApp::getApplicationVersion()

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -31,6 +32,11 @@ struct Transfer
     bool stoppedAtBody = false;
     curl_off_t bytesSeen = 0;
     Clock::time_point lastProgress = Clock::now();
+    // The total limit is kept here, on the clock the caller's wait is measured on: curl's own timer
+    // runs on another clock and could end a transfer a fraction of a millisecond early.
+    Clock::time_point deadline = limits.totalTimeoutMs > 0
+                                     ? lastProgress + std::chrono::milliseconds(limits.totalTimeoutMs)
+                                     : Clock::time_point::max();
 };
 
 // Plain http is for a server on this machine only: any other address, the first one or one that a
@@ -113,7 +119,6 @@ void initialiseCurlOnce()
 void setLimits(CURL* curl, const Limits& limits)
 {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs));
     if (limits.maxBodyBytes < static_cast<size_t>(std::numeric_limits<curl_off_t>::max()))
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
 }
@@ -165,12 +170,23 @@ bool wholeBodyArrived(CURL* curl, const Transfer& transfer, CURLcode result)
     return result == CURLE_OK && (announced < 0 || announced == received);
 }
 
-// Drives the transfer until it ends or is abandoned: curl_multi_wakeup ends a wait at once, whatever
-// phase the transfer is in; otherwise curl's own timers, and a second at most, end each wait.
-CURLcode run(CURLM* multi, CURL* curl, const std::atomic<bool>& abandoned)
+// How long the next wait may last: a second at most, and never past the transfer's deadline (rounded
+// up, so that the wait ends at or after it rather than a little before).
+int nextWaitMs(const Transfer& transfer)
+{
+    if (transfer.deadline == Clock::time_point::max())
+        return 1000;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer.deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1000));
+}
+
+// Drives the transfer until it ends, is abandoned or reaches its deadline: curl_multi_wakeup ends a
+// wait at once, whatever phase the transfer is in; otherwise curl's own timers, the deadline and a
+// second at most end each wait.
+CURLcode run(CURLM* multi, const Transfer& transfer, const std::atomic<bool>& abandoned)
 {
     auto result = CURLE_ABORTED_BY_CALLBACK;
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+    if (curl_multi_add_handle(multi, transfer.curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
     while (!abandoned)
@@ -186,10 +202,15 @@ CURLcode run(CURLM* multi, CURL* curl, const std::atomic<bool>& abandoned)
                 result = message->data.result;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (Clock::now() >= transfer.deadline)
+        {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, nextWaitMs(transfer), nullptr);
     }
 
-    curl_multi_remove_handle(multi, curl);
+    curl_multi_remove_handle(multi, transfer.curl);
     return result;
 }
 
@@ -202,7 +223,7 @@ Response perform(const juce::String& url, const Limits& limits, CURLM* multi,
         return transfer.response;
 
     setOptions(curl.get(), url, transfer);
-    const auto result = run(multi, curl.get(), abandoned);
+    const auto result = run(multi, transfer, abandoned);
 
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -237,11 +237,15 @@ void EmulatedController::pullOut(Mode newMode)
     {
         const std::scoped_lock lock(stateLock);
         old = std::move(device);
+    }
+    // Off the bus before the new mode is told: whoever waits for it must no longer find the port.
+    if (old != nullptr)
+        old->unplug();
+    {
+        const std::scoped_lock lock(stateLock);
         mode = newMode;
     }
     stateChanged.notify_all();
-    if (old != nullptr)
-        old->unplug();
 }
 
 void EmulatedController::restartInto(Mode newMode)

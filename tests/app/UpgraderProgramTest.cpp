@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+
 namespace
 {
 /** Runs the built program with this environment prefix (for `env`), killing it after 30 s. */
@@ -29,10 +31,29 @@ juce::String deadDisplay()
             return ":" + juce::String(n);
 }
 
-/** The program is one instance per machine: tests that start it must not overlap. */
+/** The upgraders started here run under an identity of their own, so that an upgrader the user has
+    open on this machine neither stops them nor is disturbed by them. */
+const juce::String testInstance = "tests-" + juce::Uuid().toString();
+
+/** The lock an upgrader of the tests' identity holds while it runs. */
+juce::String instanceLockName()
+{
+    return "juceAppLock_TrellanM&X Olvex Konfa " + testInstance;
+}
+
+/** The program is one instance per identity: tests that start it must not overlap. */
 class UpgraderProgram : public testing::Test
 {
 protected:
+    UpgraderProgram()
+    {
+#if JUCE_WINDOWS
+        _putenv_s("TORVIX_UPGRADER_INSTANCE", testInstance.toRawUTF8());
+#else
+        setenv("TORVIX_UPGRADER_INSTANCE", testInstance.toRawUTF8(), 1);
+#endif
+    }
+
     juce::InterProcessLock programLock{"torvix_tests_upgrader_program"};
     juce::InterProcessLock::ScopedLockType holdIt{programLock};
 };
@@ -42,6 +63,9 @@ TEST_F(UpgraderProgram, WithoutADisplayItSaysSoAndFails)
 #if JUCE_WINDOWS
     GTEST_SKIP() << "an X display that is missing or dead: Windows always has its desktop";
 #endif
+    // As if the user had the upgrader open (or they really have): this one runs all the same.
+    juce::InterProcessLock usersUpgrader{"juceAppLock_TrellanM&X Olvex Konfa"};
+    usersUpgrader.enter(0);
     for (const auto& environment : {juce::String("-u DISPLAY"), "DISPLAY=" + deadDisplay()})
     {
         SCOPED_TRACE(environment);
@@ -59,7 +83,7 @@ TEST_F(UpgraderProgram, WithoutADisplayItSaysSoAndFails)
 TEST_F(UpgraderProgram, ASecondStartEndsAtOnceWithoutAWindow)
 {
     // Held here, the lock makes the program believe a first instance is running.
-    juce::InterProcessLock firstInstance{"juceAppLock_TrellanM&X Olvex Konfa"};
+    juce::InterProcessLock firstInstance{instanceLockName()};
     juce::InterProcessLock::ScopedLockType holdLock{firstInstance};
 
     const auto run = runProgram({}); // the display as it is: a window would wait for an answer
@@ -70,7 +94,7 @@ TEST_F(UpgraderProgram, ASecondStartEndsAtOnceWithoutAWindow)
 // Even while another instance runs, and without a display.
 TEST_F(UpgraderProgram, VersionAndHelpAnswerWithoutAWindow)
 {
-    juce::InterProcessLock firstInstance{"juceAppLock_TrellanM&X Olvex Konfa"};
+    juce::InterProcessLock firstInstance{instanceLockName()};
     juce::InterProcessLock::ScopedLockType holdLock{firstInstance};
 
     const auto version = runProgram("-u DISPLAY", "--version");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace torvix
 {
 namespace
@@ -19,11 +21,12 @@ FirmwareServerClient clientOf(const TestHttpServer& server, FirmwareServerLimits
     return {server.baseUrl(), limits, HttpHelpers::blockingWait(limits.waitSliceMs)};
 }
 
+// On the clock the client keeps its limits on.
 double millisecondsOf(const std::function<void()>& work)
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto start = std::chrono::steady_clock::now();
     work();
-    return juce::Time::getMillisecondCounterHiRes() - start;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(FirmwareServerStall, AnImageTransferWithNoByteForFifteenSecondsFails)

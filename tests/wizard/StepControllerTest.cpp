@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace torvix
 {
@@ -290,18 +291,18 @@ TEST_F(StepController, ConnectWithoutAnyInputWaitsFiveLiveTriesThenSaysWhatToChe
 // A controller that shows up during the tries is offered at once; the title does not keep the count.
 TEST_F(StepController, ConnectTakesADeviceThatShowsUpDuringTheTries)
 {
-    struct Plugger : juce::Timer
+    // Plugs the device in as the second try is shown, however late the message thread runs.
+    struct Plugger : juce::ComponentListener
     {
         Plugger(juce::Component& w, std::function<void()> plugIn) : window(w), plug(std::move(plugIn))
         {
-            startTimer(5);
+            window.addComponentListener(this);
         }
-        void timerCallback() override
+        ~Plugger() override { window.removeComponentListener(this); }
+        void componentNameChanged(juce::Component& component) override
         {
-            if (!window.getName().endsWith("(2)"))
-                return;
-            stopTimer();
-            plug();
+            if (plug != nullptr && component.getName().endsWith("(2)"))
+                std::exchange(plug, nullptr)();
         }
         juce::Component& window;
         std::function<void()> plug;
