@@ -89,10 +89,7 @@ juce::String imageProblem(const Source& source, const juce::ValueTree& entry, in
         return "the image is " + juce::String(bytes.getSize()) + " bytes, not 512 to 63487";
     if (!FirmwareServerClient::matchesChecksum(entry, bytes))
         return "the image's sha256 is not the catalogue's";
-    const auto name =
-        juce::URL::removeEscapeChars(entry["fw"].toString()).fromLastOccurrenceOf("/", false, false);
-    if (!ProductHelpers::firmwareFileMatches(juce::File::getCurrentWorkingDirectory().getChildFile(name),
-                                             productId))
+    if (!FirmwareServerClient::imageNameFits(entry, productId))
         return "the image's file name does not fit the model's pattern";
     return {};
 }

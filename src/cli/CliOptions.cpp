@@ -63,7 +63,9 @@ void describe(CLI::App& app, CliOptions& options)
     auto* recover = app.add_subcommand("recover", "Write firmware into a controller stuck in upgrade mode");
     recover->callback([&options] { options.command = "recover"; });
     addModel(*recover, options, true);
-    recover->add_option("--port", options.port, "the upgrade-mode MIDI port (default: the one there is)");
+    recover->add_option(
+        "--port", options.port,
+        "the upgrade-mode MIDI port (default: the one there is; refused if others share its name)");
     addImage(*recover, options);
 }
 

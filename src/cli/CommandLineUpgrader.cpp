@@ -103,10 +103,17 @@ ExitCode CommandLineUpgrader::list()
         ports.push_back({{"name", exact(port.name)},
                          {"input", port.input},
                          {"output", port.output},
+                         {"inputIdentifier", exact(port.inputIdentifier)},
+                         {"outputIdentifier", exact(port.outputIdentifier)},
                          {"model", port.productId != 0 ? nlohmann::ordered_json(port.productId) : nullptr},
                          {"mode", exact(mode)}});
     }
     report["ports"] = ports;
+
+    for (const auto& name : PortSurvey::sharedNames(survey.getPorts()))
+        say("Several ports are named " + inQuotes(name) +
+            ": they are different devices, and none of them is written while another one of that name is "
+            "connected.");
     return ExitCode::success;
 }
 
@@ -152,8 +159,10 @@ bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)
 {
     if (!options.port.empty())
     {
-        const auto* port = survey.find(juce::String(options.port));
-        productId = port != nullptr ? port->productId : 0;
+        const auto named = survey.named(juce::String(options.port));
+        if (named.size() > 1)
+            return refuse(ExitCode::noController, severalNamed(named.front().name, named.size()));
+        productId = named.empty() ? 0 : named.front().productId;
         if (productId == 0)
             return refuse(ExitCode::noController,
                           inQuotes(options.port) + " is not the port of a controller this program knows");

@@ -42,6 +42,9 @@ private:
         as stand-ins. */
     static juce::String inQuotes(const juce::String& text);
 
+    /** Why none of several ports of one name is written. */
+    static juce::String severalNamed(const juce::String& name, size_t count);
+
     /** Information for the user: standard output, or standard error when it carries the JSON. */
     void say(const juce::String& text);
     ExitCode fail(ExitCode code, const juce::String& message);

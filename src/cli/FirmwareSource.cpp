@@ -89,6 +89,13 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
                "\" is not on the firmware server; it offers " + versions.joinIntoString(", ");
     }
 
+    // The file name the server gives must fit the model, as a local file's must.
+    if (!FirmwareServerClient::imageNameFits(entry, productId))
+        return "Not the matching firmware ! The firmware server offers \"" +
+               TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) + "\" for the " +
+               ProductHelpers::displayNameFor(productId) + ", whose firmware files are named like \"" +
+               ProductHelpers::namePatternFor(productId) + "\"; nothing was downloaded";
+
     const auto client = makeClient();
     if (!client.download(client.imageUrlFor(entry), image.bytes))
         return "Could not download firmware file";

@@ -1,28 +1,47 @@
 // Which controller a command of trellan-upgrade means: the one on the named port, or the only one there
-// is; never a controller that was not asked for.
+// is; never a controller that was not asked for. Ports of one name (two controllers of one model, or
+// two in firmware upgrade mode) cannot be told apart by the user, so none of them is written.
 
 #include "cli/CommandLineUpgrader.h"
 
 namespace torvix
 {
 
+namespace
+{
+bool hasBothHalves(const PortSurvey::Port& port)
+{
+    return port.input && port.output;
+}
+} // namespace
+
+juce::String CommandLineUpgrader::severalNamed(const juce::String& name, size_t count)
+{
+    return juce::String(static_cast<int>(count)) + " controllers are connected on MIDI ports named " +
+           inQuotes(name) +
+           ", which cannot be told apart. Nothing was sent. Unplug all but the one to write, then run the "
+           "command again";
+}
+
 bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey::Port& port)
 {
     if (!options.port.empty())
     {
-        const auto* named = survey.find(juce::String(options.port));
-        if (named == nullptr || !named->input || !named->output)
+        const auto named = survey.named(juce::String(options.port));
+        if (named.size() > 1)
+            return refuse(ExitCode::noController, severalNamed(named.front().name, named.size()));
+        if (named.empty() || !hasBothHalves(named.front()))
             return refuse(ExitCode::noController,
                           "No MIDI port " + inQuotes(options.port) + " with an input and an output");
-        if (named->upgradeMode)
+        if (named.front().upgradeMode)
             return refuse(ExitCode::noController,
                           inQuotes(options.port) +
                               " is a controller in firmware upgrade mode: bring it back with "
                               "trellan-upgrade recover --model <id>");
-        if (named->productId == 0)
+        if (named.front().productId == 0)
             return refuse(ExitCode::noController,
                           inQuotes(options.port) + " is not a controller this program can upgrade");
-        port = *named;
+        port = named.front();
         return true;
     }
 
@@ -34,6 +53,8 @@ bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey
     }
     if (controllers.size() > 1)
     {
+        if (const auto shared = PortSurvey::sharedNames(controllers); !shared.isEmpty())
+            return refuse(ExitCode::noController, severalNamed(shared[0], survey.named(shared[0]).size()));
         juce::StringArray names;
         for (const auto& each : controllers)
             names.add(inQuotes(each.name));
@@ -60,8 +81,7 @@ bool CommandLineUpgrader::noOtherInUpgradeMode()
                   "Another controller is in firmware upgrade mode, on MIDI port " +
                       inQuotes(stuck.front().name) +
                       ". Nothing was sent. Unplug it, or bring it back first with trellan-upgrade recover "
-                      "--port " +
-                      inQuotes(stuck.front().name) + " --model <id>");
+                      "--model <id> while it is the only controller connected");
 }
 
 bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeModeSwitch::UpgradePort& port)
@@ -69,15 +89,20 @@ bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeMo
     const auto candidates = UpgradeModeSwitch(context.midiService).findUpgradePorts();
     if (!options.port.empty())
     {
-        const auto* named = survey.find(juce::String(options.port));
-        if (named != nullptr && named->upgradeMode)
-            for (const auto& candidate : candidates)
-                if (candidate.name == named->name)
-                {
-                    port = candidate;
-                    return true;
-                }
-        if (named != nullptr && named->productId != 0)
+        const auto named = survey.named(juce::String(options.port));
+        std::vector<UpgradeModeSwitch::UpgradePort> matching;
+        for (const auto& candidate : candidates)
+            if (candidate.name == juce::String(options.port))
+                matching.push_back(candidate);
+        if (matching.size() > 1 || (matching.size() == 1 && named.size() > 1))
+            return refuse(ExitCode::noController, severalNamed(juce::String(options.port),
+                                                               juce::jmax(matching.size(), named.size())));
+        if (matching.size() == 1)
+        {
+            port = matching.front();
+            return true;
+        }
+        if (!named.empty() && named.front().productId != 0)
             return refuse(ExitCode::noController, inQuotes(options.port) +
                                                       " is a controller in normal mode: write it with "
                                                       "trellan-upgrade upgrade --port " +
@@ -87,7 +112,9 @@ bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeMo
     }
     if (candidates.size() > 1)
         return refuse(ExitCode::noController,
-                      "Several controllers are in firmware upgrade mode: choose one with --port");
+                      juce::String(static_cast<int>(candidates.size())) +
+                          " controllers are in firmware upgrade mode. Nothing was sent. Unplug all but the "
+                          "one to bring back, then run the command again");
     if (candidates.empty())
     {
         const auto normal = survey.usableControllers(false);

@@ -8,29 +8,38 @@ namespace torvix
 
 PortSurvey::PortSurvey(MidiService& midiService)
 {
-    const auto note = [this](const juce::String& name, bool isInput)
-    {
-        for (auto& port : ports)
-        {
-            if (port.name == name)
-            {
-                (isInput ? port.input : port.output) = true;
-                return;
-            }
-        }
-        Port port;
-        port.name = name;
-        (isInput ? port.input : port.output) = true;
-        const auto id = ProductHelpers::recogniseProduct(name);
-        port.productId = id == ProductHelpers::noProduct ? 0 : id;
-        port.upgradeMode = DeviceHelpers::isUpgradePortName(name);
-        ports.push_back(port);
-    };
+    for (const auto& device : midiService.getAvailableInputs())
+        note(device, true);
+    for (const auto& device : midiService.getAvailableOutputs())
+        note(device, false);
+}
 
-    for (const auto& name : DeviceHelpers::getDeviceNames(midiService, false))
-        note(name, true);
-    for (const auto& name : DeviceHelpers::getDeviceNames(midiService, true))
-        note(name, false);
+// An output joins the first port of its name that has no output yet: the n-th input and the n-th output
+// of one name are one device, as the system lists a device's two halves in the same order.
+void PortSurvey::note(const juce::MidiDeviceInfo& device, bool isInput)
+{
+    if (device.name.containsOnly(" \t\n\v\f\r"))
+        return;
+
+    for (auto& port : ports)
+    {
+        auto& present = isInput ? port.input : port.output;
+        if (port.name == device.name && !present)
+        {
+            present = true;
+            (isInput ? port.inputIdentifier : port.outputIdentifier) = device.identifier;
+            return;
+        }
+    }
+
+    Port port;
+    port.name = device.name;
+    (isInput ? port.input : port.output) = true;
+    (isInput ? port.inputIdentifier : port.outputIdentifier) = device.identifier;
+    const auto id = ProductHelpers::recogniseProduct(device.name);
+    port.productId = id == ProductHelpers::noProduct ? 0 : id;
+    port.upgradeMode = DeviceHelpers::isUpgradePortName(device.name);
+    ports.push_back(port);
 }
 
 std::vector<PortSurvey::Port> PortSurvey::usableControllers(bool upgradeMode) const
@@ -43,12 +52,25 @@ std::vector<PortSurvey::Port> PortSurvey::usableControllers(bool upgradeMode) co
     return found;
 }
 
-const PortSurvey::Port* PortSurvey::find(const juce::String& name) const
+std::vector<PortSurvey::Port> PortSurvey::named(const juce::String& name) const
 {
+    std::vector<Port> found;
     for (const auto& port : ports)
         if (port.name == name)
-            return &port;
-    return nullptr;
+            found.push_back(port);
+    return found;
+}
+
+juce::StringArray PortSurvey::sharedNames(const std::vector<Port>& ports)
+{
+    juce::StringArray seen, shared;
+    for (const auto& port : ports)
+    {
+        if (seen.contains(port.name))
+            shared.addIfNotAlreadyThere(port.name);
+        seen.add(port.name);
+    }
+    return shared;
 }
 
 } // namespace torvix

@@ -8,13 +8,16 @@ namespace torvix
 {
 
 /** The MIDI ports there are now, each with the controller model its name is recognised as and whether
-    it is a controller in firmware upgrade mode. */
+    it is a controller in firmware upgrade mode. Two devices of the same name (two controllers of one
+    model) are two ports, told apart by their identifiers. */
 class PortSurvey
 {
 public:
     struct Port
     {
         juce::String name;
+        juce::String inputIdentifier; // empty: no input of this port
+        juce::String outputIdentifier;
         bool input = false;
         bool output = false;
         int productId = 0; // the recognised model, or 0
@@ -28,10 +31,15 @@ public:
     /** The ports with an input and an output: normal controllers (upgradeMode false) or upgrade ports. */
     std::vector<Port> usableControllers(bool upgradeMode) const;
 
-    /** The port of this exact name, or nullptr. */
-    const Port* find(const juce::String& name) const;
+    /** Every port of this exact name. */
+    std::vector<Port> named(const juce::String& name) const;
+
+    /** The names that more than one of these ports carry. */
+    static juce::StringArray sharedNames(const std::vector<Port>& ports);
 
 private:
+    void note(const juce::MidiDeviceInfo& device, bool isInput);
+
     std::vector<Port> ports;
 };
 

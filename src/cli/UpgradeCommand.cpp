@@ -90,6 +90,10 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
         show("The newest version on the firmware server is " + TextHelpers::forDisplay(image.version) + ".");
     show("Controller: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
          ") on MIDI port " + inQuotes(portName) + (recover ? ", in firmware upgrade mode" : ""));
+    if (recover)
+        show("The model is your word: a controller in firmware upgrade mode cannot say which model it is, "
+             "so nothing here can check it. Write only if it is a " +
+             ProductHelpers::displayNameFor(productId) + ".");
     show("Firmware:   " +
          TextHelpers::forDisplay(image.origin == "server" ? image.name + " v" + image.version : image.name) +
          ", " + juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);

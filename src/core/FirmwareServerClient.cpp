@@ -139,4 +139,15 @@ bool FirmwareServerClient::matchesChecksum(const juce::ValueTree& entry, const j
     return juce::SHA256(image).toHexString().equalsIgnoreCase(entry["sha256"].toString());
 }
 
+juce::String FirmwareServerClient::imageNameOf(const juce::ValueTree& entry)
+{
+    return juce::URL::removeEscapeChars(entry["fw"].toString()).fromLastOccurrenceOf("/", false, false);
+}
+
+bool FirmwareServerClient::imageNameFits(const juce::ValueTree& entry, int productId)
+{
+    return ProductHelpers::firmwareFileMatches(
+        juce::File::getCurrentWorkingDirectory().getChildFile(imageNameOf(entry)), productId);
+}
+
 } // namespace torvix

@@ -55,6 +55,13 @@ public:
         case); an entry without one takes any image. */
     static bool matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image);
 
+    /** The file name the entry's fw attribute decodes to (its last path segment). */
+    static juce::String imageNameOf(const juce::ValueTree& entry);
+
+    /** Whether that file name fits the product's pattern, as a local file's name must: a server that
+        names another model's image for this product is not believed. */
+    static bool imageNameFits(const juce::ValueTree& entry, int productId);
+
 private:
     const juce::String baseUrl;
     const FirmwareServerLimits limits;

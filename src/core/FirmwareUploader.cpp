@@ -18,6 +18,7 @@ FirmwareUploader::FirmwareUploader(MidiOutputPort& outputToUse, BootloaderReplie
 juce::Result FirmwareUploader::upload(const juce::uint8* image, size_t imageSize)
 {
     replies.clear();
+    anythingSent = false;
 
     if (imageSize > largestImage || imageSize < smallestImage)
         return juce::Result::fail("Wrong file size, or cannot find this file!");
@@ -27,6 +28,7 @@ juce::Result FirmwareUploader::upload(const juce::uint8* image, size_t imageSize
     listener.uploadPhaseChanged("Connecting...");
 
     const auto connect = BootloaderHelpers::makeConnectPacket();
+    anythingSent = true;
     sendBootloaderPacket(output, connect.data(), static_cast<int>(connect.size()), 1);
     if (!waitForReply(replies.connect))
         return failWith("Could not connect to hardware");

@@ -44,6 +44,10 @@ public:
         are cleared on every way out but the missing-port ones, which the caller checks first. */
     juce::Result upload(const juce::uint8* image, size_t imageSize);
 
+    /** Whether the last upload sent the controller anything: one refused before its first packet left
+        the controller as it was. */
+    bool sentAnything() const { return anythingSent; }
+
 private:
     bool waitForReply(std::atomic<bool>& flag);
     bool eraseAndKeepTheWaitCount(int& waitCount);
@@ -56,6 +60,7 @@ private:
     Listener& listener;
     const std::function<void()> waitOneSlice;
     const UpgradeTimings timings;
+    bool anythingSent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUploader)
 };

@@ -49,8 +49,10 @@ SampleFirmware::SampleFirmware()
         entry.productId = release.productId;
         entry.name = release.name;
         entry.version = release.version;
-        entry.path = juce::String(release.folder) + "/" + release.version + ".bin";
-        entry.image = makeImage(entry.path, release.size);
+        // The file's name fits the model's pattern, as the upgrader requires of a server's image; the
+        // bytes keep the seed of the path the images had before, so their checksums stay as documented.
+        entry.path = juce::String(release.folder) + "/" + release.folder + "-" + release.version + ".bin";
+        entry.image = makeImage(juce::String(release.folder) + "/" + release.version + ".bin", release.size);
         entry.sha256 = juce::SHA256(entry.image).toHexString();
         entries.push_back(std::move(entry));
     }

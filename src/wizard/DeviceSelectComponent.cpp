@@ -1,7 +1,8 @@
 #include "wizard/DeviceSelectComponent.h"
 
-#include "core/DeviceHelpers.h"
 #include "wizard/DialogHelpers.h"
+
+#include <algorithm>
 
 namespace torvix
 {
@@ -16,10 +17,18 @@ DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService)
     cancelButton.setButtonText("Cancel");
     addAndMakeVisible(deviceBox);
 
-    deviceBox.addItemList(DeviceHelpers::getDeviceNames(midiService, false), 1);
+    for (const auto& name : midiService.getInputNames())
+    {
+        if (name.containsOnly(" \t\n\v\f\r"))
+            continue;
+        const auto sameNameBefore = std::count(deviceNames.begin(), deviceNames.end(), name);
+        deviceNames.add(name);
+        deviceBox.addItem(sameNameBefore == 0 ? name : name + " #" + juce::String(sameNameBefore + 1),
+                          deviceNames.size());
+    }
     if (deviceBox.getNumItems() > 0)
         deviceBox.setSelectedItemIndex(0, juce::dontSendNotification);
-    selectedDeviceName = deviceBox.getText();
+    takeSelection();
 
     connectButton.addListener(this);
     cancelButton.addListener(this);
@@ -51,15 +60,26 @@ void DeviceSelectComponent::buttonClicked(juce::Button* button)
 
     if (button == &connectButton)
     {
-        selectedDeviceName = deviceBox.getText();
+        takeSelection();
         if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
             dialog->exitModalState(1);
     }
 }
 
-void DeviceSelectComponent::comboBoxChanged(juce::ComboBox* box)
+void DeviceSelectComponent::comboBoxChanged(juce::ComboBox*)
 {
-    selectedDeviceName = box->getText();
+    takeSelection();
+}
+
+void DeviceSelectComponent::takeSelection()
+{
+    selectedDeviceName = deviceNames[deviceBox.getSelectedItemIndex()];
+}
+
+bool DeviceSelectComponent::selectedNameIsShared() const
+{
+    return selectedDeviceName.isNotEmpty() &&
+           std::count(deviceNames.begin(), deviceNames.end(), selectedDeviceName) > 1;
 }
 
 } // namespace torvix

@@ -8,7 +8,8 @@ namespace torvix
 {
 
 /** Content of the "Choose Your Torvix Device" dialog: a list of the MIDI inputs, Connect and Cancel.
-    Connect ends the dialog's modal state with 1; Cancel, Escape and the close button with 0. */
+    Connect ends the dialog's modal state with 1; Cancel, Escape and the close button with 0. Devices of
+    one name are all listed, the second and later with " #2", " #3"... after it. */
 class DeviceSelectComponent : public juce::Component,
                               public juce::Button::Listener,
                               public juce::ComboBox::Listener
@@ -22,10 +23,18 @@ public:
     void buttonClicked(juce::Button* button) override;
     void comboBoxChanged(juce::ComboBox* box) override;
 
+    /** The selected device's own name, without the number that tells it from others of its name. */
     juce::String selectedDeviceName;
+
+    /** Whether another device listed carries the selected one's name. */
+    bool selectedNameIsShared() const;
 
 private:
     friend struct WizardTestAccess;
+
+    void takeSelection();
+
+    juce::StringArray deviceNames; // the devices' own names, one per item of the list
 
     juce::ComboBox deviceBox;
     juce::TextButton cancelButton;

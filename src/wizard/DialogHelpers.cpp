@@ -31,23 +31,79 @@ void layOutChoice(juce::Component& content, juce::ComboBox& list, juce::Button& 
     confirm.setBounds(w - bw - bw2 - 10, h - bh - 10, bw2, bh);
 }
 
+namespace
+{
+// Takes a box's first keyboard focus, so that no button has it: a key that presses the focused button
+// then presses none. Tab moves on to the buttons.
+class NoChoiceYet : public juce::Component
+{
+public:
+    NoChoiceYet()
+    {
+        setWantsKeyboardFocus(true);
+        setExplicitFocusOrder(1);
+        setTitle("No choice made yet: press Tab to move to a choice");
+        setSize(1, 1);
+    }
+};
+
+juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& caption)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == caption)
+            return button;
+    return nullptr;
+}
+
+// The focus traverser takes the lowest explicit order first: the one button given 1 goes before the rest.
+void focusFirstOn(juce::AlertWindow& box, juce::Button& first)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child))
+            button->setExplicitFocusOrder(button == &first ? 1 : 2);
+}
+} // namespace
+
 std::optional<int> askForProduct(const juce::String& title, const juce::String& message,
-                                 const std::vector<ProductButton>& products, bool withCancel)
+                                 const std::vector<ProductButton>& products, bool withCancel,
+                                 std::optional<int> suggested)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Built here rather than as a ready-made box with three buttons, which answers Escape and its window's
     // close button as its last button: that would quietly pick the last model, and in the recovery path
     // write another model's firmware. Escape, the close button and Cancel all end this box with 0.
+    NoChoiceYet noChoiceYet; // outlives the box that shows it
     juce::AlertWindow box(title, message, juce::MessageBoxIconType::InfoIcon);
     for (size_t i = 0; i < products.size(); ++i)
         box.addButton(products[i].caption, static_cast<int>(i) + 1);
     if (withCancel)
         box.addButton("Cancel", 0);
 
+    juce::TextButton* suggestedButton = nullptr;
+    for (const auto& product : products)
+        if (suggested == product.productId)
+            suggestedButton = buttonOf(box, product.caption);
+    if (suggestedButton != nullptr)
+        focusFirstOn(box, *suggestedButton);
+    else
+        box.addCustomComponent(&noChoiceYet);
+
     const auto choice = box.runModalLoop();
     if (choice < 1 || choice > static_cast<int>(products.size()))
         return std::nullopt;
     return products[static_cast<size_t>(choice) - 1].productId;
+}
+
+bool confirmWithNoAsDefault(const juce::String& title, const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::AlertWindow box(title, message, juce::MessageBoxIconType::QuestionIcon);
+    box.addButton("Yes", 1);
+    box.addButton("No", 0);
+    if (auto* no = buttonOf(box, "No"))
+        focusFirstOn(box, *no);
+    return box.runModalLoop() == 1;
 }
 
 } // namespace torvix::DialogHelpers

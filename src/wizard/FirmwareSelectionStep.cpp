@@ -4,7 +4,9 @@
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include "core/FirmwareServerClient.h"
+#include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
 #include "wizard/FirmwareSelectComponent.h"
 #include "wizard/MidiInputHandler.h"
@@ -17,6 +19,21 @@ namespace
 void showWarning(const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
+}
+
+bool hasAnImageSize(size_t bytes)
+{
+    return bytes >= FirmwareUploader::smallestImage && bytes <= FirmwareUploader::largestImage;
+}
+
+juce::String wrongSizeText(const juce::File& file)
+{
+    const auto limits = juce::String(FirmwareUploader::smallestImage) + " to " +
+                        juce::String(FirmwareUploader::largestImage) + " bytes";
+    return "Wrong file size, or cannot find this file!\n\n" +
+           (file.existsAsFile() ? "A firmware file has " + limits + "; this one has " +
+                                      juce::String(file.getSize()) + " bytes."
+                                : "A firmware file has " + limits + "; this one cannot be read.");
 }
 } // namespace
 
@@ -53,10 +70,22 @@ void FirmwareUpgradeComponent::doStep4()
         firmwareFile = juce::TemporaryFile().getFile();
 
         const auto entry = selector.getChosenEntry();
+        // The file name the server gives must fit the model, as a local file's must.
+        if (!FirmwareServerClient::imageNameFits(entry, productId))
+        {
+            showWarning("Firmware Version",
+                        "Not the matching firmware !\n\nThe firmware server offers \"" +
+                            TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) +
+                            "\" for the " + ProductHelpers::displayNameFor(productId) +
+                            ", whose firmware files are named like \"" +
+                            ProductHelpers::namePatternFor(productId) + "\". Nothing was downloaded.");
+            return;
+        }
+
         juce::MemoryBlock image;
         // An entry that names a checksum is only taken with an image that has it.
         if (downloadFirmware(firmwareServer().imageUrlFor(entry), image) &&
-            FirmwareServerClient::matchesChecksum(entry, image))
+            FirmwareServerClient::matchesChecksum(entry, image) && hasAnImageSize(image.getSize()))
         {
             midiInputHandler->openProgram(image);
             handedOver();
@@ -76,13 +105,16 @@ void FirmwareUpgradeComponent::doStep4()
     firmwareFile = chooser.getResult();
 
     // The product recognised at the latest Connect: the handler's copy may still name an earlier model.
-    if (ProductHelpers::firmwareFileMatches(firmwareFile, productId))
+    if (!ProductHelpers::firmwareFileMatches(firmwareFile, productId))
+        showWarning("Load File", "Not the matching firmware !");
+    else if (!hasAnImageSize(static_cast<size_t>(juce::jmax<juce::int64>(0, firmwareFile.getSize()))))
+        // Refused here, before the Upgrade step: a file the controller cannot take never touches it.
+        showWarning("Load File", wrongSizeText(firmwareFile));
+    else
     {
         midiInputHandler->openProgram(firmwareFile);
         handedOver();
     }
-    else
-        showWarning("Load File", "Not the matching firmware !");
 }
 
 } // namespace torvix

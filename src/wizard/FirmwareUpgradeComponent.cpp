@@ -196,23 +196,46 @@ int FirmwareUpgradeComponent::handPickedProduct() const
 bool FirmwareUpgradeComponent::offerTheWayBack()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::vector<DialogHelpers::ProductButton> models;
-    for (const auto& model : ProductHelpers::productModels())
-        models.push_back({model.displayName, model.id});
-
-    const auto chosen = DialogHelpers::askForProduct(
-        "Incomplete Firmware",
-        "If your controller comes back in firmware upgrade mode (as \"" +
-            juce::String(DeviceHelpers::upgradePortPhrase) +
-            "\") after you switch it off and on, its firmware is incomplete, and you can install it now.\n\n"
-            "Which model is your controller?",
-        models, true);
+    const auto chosen = askForTheWayBackModel();
     takeBackKeyboardFocus();
 
     recoveryProductId = chosen.value_or(ProductHelpers::noProduct);
     if (chosen)
         SetTitle(ProductHelpers::displayNameFor(*chosen));
     return chosen.has_value();
+}
+
+// In firmware upgrade mode a controller does not say which model it is: the model is the user's word,
+// or the one this run connected to. Another model than that one is asked about once more.
+std::optional<int> FirmwareUpgradeComponent::askForTheWayBackModel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<DialogHelpers::ProductButton> models;
+    for (const auto& model : ProductHelpers::productModels())
+        models.push_back({model.displayName, model.id});
+
+    const auto known = connectedProductId;
+    const auto knownName = ProductHelpers::displayNameFor(known);
+    const auto question = known != ProductHelpers::noProduct
+                              ? "You connected a " + knownName + ". Which model is your controller?"
+                              : juce::String("Which model is your controller?");
+    for (;;)
+    {
+        const auto chosen = DialogHelpers::askForProduct(
+            "Incomplete Firmware",
+            "If your controller comes back in firmware upgrade mode (as \"" +
+                juce::String(DeviceHelpers::upgradePortPhrase) +
+                "\") after you switch it off and on, its firmware is incomplete, and you can install it "
+                "now.\n\n" +
+                question,
+            models, true, known != ProductHelpers::noProduct ? std::optional<int>(known) : std::nullopt);
+        if (!chosen || known == ProductHelpers::noProduct || *chosen == known)
+            return chosen;
+        if (DialogHelpers::confirmWithNoAsDefault(
+                "Incomplete Firmware", "You connected a " + knownName + "; install the " +
+                                           ProductHelpers::displayNameFor(*chosen) + " firmware into it?"))
+            return chosen;
+    }
 }
 
 void FirmwareUpgradeComponent::resized()

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace torvix
 {
@@ -77,6 +78,7 @@ private:
         firmware anyway, the model picked by hand. Returns true when a model was picked: it is then the
         recovery model, and the title names it. Cancel clears the recovery model. */
     bool offerTheWayBack();
+    std::optional<int> askForTheWayBackModel();
 
     /** The model picked by hand that an unrecognised device is taken as: the recovery model, else test
         mode's model, else noProduct. */
@@ -121,6 +123,8 @@ private:
     juce::File firmwareFile;
     int manualProductId;
     int recoveryProductId = ProductHelpers::noProduct;
+    // The model the latest Connect recognised on the controller's own port: the way back offers it.
+    int connectedProductId = ProductHelpers::noProduct;
     juce::String titleText; // what follows "Firmware Upgrade: " in the title
     juce::ValueTree firmwareCatalogue;
     std::unique_ptr<MidiInputHandler> midiInputHandler;

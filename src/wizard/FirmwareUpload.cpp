@@ -46,8 +46,10 @@ void FirmwareUpgradeComponent::doUpgrade()
     if (result.failed())
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
-        // A controller whose upload broke off may start only in firmware upgrade mode from now on.
-        wayBackTaken = offerTheWayBack();
+        // A controller whose upload broke off may start only in firmware upgrade mode from now on; one
+        // that was sent nothing is as it was.
+        if (midiInputHandler->controllerTouched())
+            wayBackTaken = offerTheWayBack();
     }
     else
     {
@@ -77,6 +79,7 @@ void FirmwareUpgradeComponent::doUpgrade()
 juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    touched = false;
     if (midiInput == nullptr)
         return juce::Result::fail("No MIDI Input device is open");
     if (midiOutput == nullptr)
@@ -88,8 +91,10 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
         *midiOutput, replies(), deviceProductId, *this,
         [messageManager, sliceMs] { messageManager->runDispatchLoopUntil(sliceMs); }, owner.settings.timings);
 
-    return uploader.upload(reinterpret_cast<const juce::uint8*>(programData.get()),
-                           static_cast<size_t>(programSize));
+    const auto result = uploader.upload(reinterpret_cast<const juce::uint8*>(programData.get()),
+                                        static_cast<size_t>(programSize));
+    touched = uploader.sentAnything();
+    return result;
 }
 
 void FirmwareUpgradeComponent::MidiInputHandler::uploadPhaseChanged(const juce::String& phaseText)

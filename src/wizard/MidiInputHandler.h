@@ -40,6 +40,9 @@ public:
         thread, which waits in slices of its message loop meanwhile. */
     juce::Result upgradeFirmware();
 
+    /** Whether the last upgradeFirmware() sent the controller anything at all. */
+    bool controllerTouched() const { return touched; }
+
     /** Largest and smallest image the controller takes. */
     static constexpr size_t largestImage = FirmwareUploader::largestImage;
     static constexpr size_t smallestImage = FirmwareUploader::smallestImage;
@@ -64,6 +67,7 @@ private:
     std::atomic<bool> writeAck{false};
     std::atomic<bool> eraseAck{false};
     std::atomic<bool> connectAck{false};
+    bool touched = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiInputHandler)
 };

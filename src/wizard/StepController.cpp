@@ -5,6 +5,7 @@
 
 #include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
 #include "core/UpgradeModeSwitch.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/DialogHelpers.h"
@@ -56,6 +57,16 @@ bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
 
     if (DialogHelpers::runModal("Choose Your Torvix Device", *selector, *this) != 1)
         return false;
+
+    // The wizard opens ports by name: of two devices with one name it could open either.
+    if (selector->selectedNameIsShared())
+    {
+        showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade",
+                  "Several devices are named \"" + TextHelpers::forDisplay(selector->selectedDeviceName) +
+                      "\", and the upgrader cannot tell them apart. Nothing was sent.\n"
+                      "Unplug all but the controller you want to upgrade, then try again.");
+        return false;
+    }
 
     chosenName = selector->selectedDeviceName;
     return true;
@@ -134,6 +145,7 @@ void FirmwareUpgradeComponent::doConnect()
 
     deviceName = chosen;
     productId = deviceProductId = ProductHelpers::recogniseProduct(deviceName);
+    connectedProductId = productId;
 
     if (productId != ProductHelpers::noProduct)
     {

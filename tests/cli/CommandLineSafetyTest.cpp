@@ -43,7 +43,12 @@ TEST_F(CommandLine, UpgradeNeverWritesAnotherControllerInUpgradeMode)
                              "upgrade\""),
               std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("recover --port \"Torvix firmware upgrade\""), std::string::npos) << err.str();
+    EXPECT_NE(
+        err.str().find("bring it back first with trellan-upgrade recover --model <id> while it is the only "
+                       "controller connected"),
+        std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find("--port \"Torvix firmware upgrade\""), std::string::npos) << err.str();
     bus.waitUntilIdle();
     EXPECT_TRUE(stuck.getAcceptedPackets().empty());
     EXPECT_EQ(wanted.getMode(), Mode::normal);
@@ -146,14 +151,15 @@ TEST_F(CommandLine, OnlyAnExistingRegularFileWithATextNameIsRead)
 TEST_F(CommandLine, LatestIsTheHighestVersionWhereverTheServerListsIt)
 {
     test::TestHttpServer oldestFirst;
-    oldestFirst.serveText("/firmware.xml", 200,
-                          R"(<firmwares><fw pid="171" name="X" version="1.9" fw="a.bin"/>)"
-                          R"(<fw pid="171" name="X" version="1.11" fw="b.bin"/>)"
-                          R"(<fw pid="171" name="X" version="1.10" fw="c.bin"/></firmwares>)");
+    oldestFirst.serveText(
+        "/firmware.xml", 200,
+        R"(<firmwares><fw pid="171" name="X" version="1.9" fw="trellan-x-olvex-v2-a.bin"/>)"
+        R"(<fw pid="171" name="X" version="1.11" fw="trellan-x-olvex-v2-b.bin"/>)"
+        R"(<fw pid="171" name="X" version="1.10" fw="trellan-x-olvex-v2-c.bin"/></firmwares>)");
     const auto newest = test::makeImage(2048);
-    oldestFirst.serve("/a.bin", 200, test::makeImage(1024));
-    oldestFirst.serve("/b.bin", 200, newest);
-    oldestFirst.serve("/c.bin", 200, test::makeImage(1536));
+    oldestFirst.serve("/trellan-x-olvex-v2-a.bin", 200, test::makeImage(1024));
+    oldestFirst.serve("/trellan-x-olvex-v2-b.bin", 200, newest);
+    oldestFirst.serve("/trellan-x-olvex-v2-c.bin", 200, test::makeImage(1536));
     const auto oldestFirstUrl = oldestFirst.baseUrl().toStdString();
     auto& controller = plug(171);
 
@@ -161,7 +167,8 @@ TEST_F(CommandLine, LatestIsTheHighestVersionWhereverTheServerListsIt)
     EXPECT_EQ(json()["newest"].toString(), "1.11");
     EXPECT_EQ(json()["versions"][0]["version"].toString(), "1.9");
     ASSERT_EQ(run({"--server", oldestFirstUrl, "versions", "--model", "171"}), 0);
-    EXPECT_NE(out.str().find("1.11      X  (b.bin)  newest"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1.11      X  (trellan-x-olvex-v2-b.bin)  newest"), std::string::npos)
+        << out.str();
     EXPECT_EQ(out.str().find("newest first"), std::string::npos) << out.str();
 
     ASSERT_EQ(run({"--server", oldestFirstUrl, "upgrade", "--latest", "--yes"}), 0) << err.str();
@@ -174,8 +181,9 @@ TEST_F(CommandLine, LatestIsTheHighestVersionWhereverTheServerListsIt)
 TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
 {
     test::TestHttpServer local;
-    local.serveText("/firmware.xml", 200,
-                    R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin"/></firmwares>)");
+    local.serveText(
+        "/firmware.xml", 200,
+        R"(<firmwares><fw pid="171" name="X" version="1.0" fw="trellan-x-olvex-v2-a.bin"/></firmwares>)");
     const auto base = local.baseUrl();
     const auto hostAndPort = base.fromFirstOccurrenceOf("http://", false, false);
     const std::string refused[] = {
@@ -204,8 +212,9 @@ TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
 {
     const test::MinisignKey maker(test::MinisignKey::Maker::simulationSigner);
     ASSERT_TRUE(maker.isValid());
-    const juce::String catalogue = R"(<firmwares><fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
-                                   juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
+    const juce::String catalogue =
+        R"(<firmwares><fw pid="171" name="X" version="1.0" fw="trellan-x-olvex-v2-a.bin" sha256=")" +
+        juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
     const auto signature = maker.sign(catalogue);
     test::TestHttpServer signedServer, unsignedServer;
     for (auto* each : {&signedServer, &unsignedServer})

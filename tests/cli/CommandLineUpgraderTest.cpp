@@ -37,6 +37,29 @@ TEST_F(CommandLine, ListShowsEachPortWithItsModelAndMode)
     EXPECT_EQ(static_cast<int>(json()["exitCode"]), 0);
 }
 
+// Two controllers of one model share their port's name: two rows, told apart by their identifiers.
+TEST_F(CommandLine, ListShowsTwoControllersOfOneModelAsTwoPorts)
+{
+    plug(171);
+    plug(171);
+
+    ASSERT_EQ(run({"list"}), 0) << err.str();
+    const auto text = juce::String(out.str());
+    EXPECT_EQ(juce::StringArray::fromLines(text).indexOf(juce::StringArray::fromLines(text)[1], false, 2), 2)
+        << "the same row twice:\n"
+        << out.str();
+    EXPECT_TRUE(text.contains("Several ports are named \"Trellan-X Olvex V2\": they are different devices"))
+        << out.str();
+
+    ASSERT_EQ(run({"--json", "list"}), 0);
+    const auto ports = json()["ports"];
+    ASSERT_EQ(ports.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(ports[i]["name"].toString(), "Trellan-X Olvex V2");
+    EXPECT_NE(ports[0]["inputIdentifier"].toString(), ports[1]["inputIdentifier"].toString());
+    EXPECT_NE(ports[0]["outputIdentifier"].toString(), ports[1]["outputIdentifier"].toString());
+}
+
 TEST_F(CommandLine, VersionsListsTheServersEntriesInItsOrder)
 {
     plug(171);
@@ -109,17 +132,25 @@ TEST_F(CommandLine, RecoverBringsBackAControllerStuckInUpgradeMode)
     EXPECT_TRUE(flashHolds(controller, sample(158, "1.11").image));
     EXPECT_TRUE(controller.waitForMode(Mode::normal, 5000));
     EXPECT_NE(out.str().find("Your firmware has been upgraded!"), std::string::npos);
+    EXPECT_NE(out.str().find("The model is your word: a controller in firmware upgrade mode cannot say which "
+                             "model it is, so nothing here can check it. Write only if it is a Trellan-X "
+                             "Olvex."),
+              std::string::npos)
+        << out.str();
 }
 
 // One row per class of outcome: its exit code and message, and whether the controller was left untouched.
 TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
 {
     test::TestHttpServer badServer;
-    const juce::String catalogue = R"(<firmwares><fw pid="171" name="Olvex 2" version="2.0" fw="gone.bin"/>)"
-                                   R"(<fw pid="157" name="M" version="2.0" fw="m.bin" sha256=")" +
-                                   juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
+    const juce::String catalogue =
+        R"(<firmwares><fw pid="171" name="Olvex 2" version="2.0" fw="trellan-x-olvex-v2-gone.bin"/>)"
+        R"(<fw pid="158" name="V1" version="2.0" fw="Trellan-M%20Olvex%201.0.bin"/>)"
+        R"(<fw pid="157" name="M" version="2.0" fw="trellan-m-olvex.bin" sha256=")" +
+        juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
     badServer.serveText("/firmware.xml", 200, catalogue);
-    badServer.serve("/m.bin", 200, test::makeImage(2048));
+    badServer.serve("/trellan-m-olvex.bin", 200, test::makeImage(2048));
+    badServer.serve("/Trellan-M%20Olvex%201.0.bin", 200, test::makeImage(2048));
     const auto bad = badServer.baseUrl().toStdString();
 
     struct Row
@@ -155,6 +186,30 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          3,
          "Several controllers",
          true},
+        {"TwoControllersOfOneModel",
+         [this] { plug(171), plug(171); },
+         {"upgrade", "--latest", "--yes"},
+         3,
+         "2 controllers are connected on MIDI ports named \"Trellan-X Olvex V2\", which cannot be told apart",
+         true},
+        {"TwoOfOneModelNamedByTheirPort",
+         [this] { plug(171), plug(171); },
+         {"upgrade", "--port", "Trellan-X Olvex V2", "--latest", "--yes"},
+         3,
+         "Unplug all but the one to write",
+         true},
+        {"TwoStuckNamedByTheirPort",
+         [this] { plug(157, controllerSettings(true)), plug(171, controllerSettings(true)); },
+         {"recover", "--model", "171", "--port", "Torvix firmware upgrade", "--latest", "--yes"},
+         3,
+         "Unplug all but the one to write",
+         true},
+        {"TwoStuck",
+         [this] { plug(157, controllerSettings(true)), plug(171, controllerSettings(true)); },
+         {"recover", "--model", "171", "--latest", "--yes"},
+         3,
+         "2 controllers are in firmware upgrade mode. Nothing was sent. Unplug all but the one to bring back",
+         true},
         {"VersionNotOnServer",
          [this] { plug(171); },
          {"upgrade", "--version", "9.99", "--yes"},
@@ -172,6 +227,13 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "sha256",
+         true},
+        {"ServerImageOfAnotherModel",
+         [this] { plug(158); },
+         {"--server", bad, "upgrade", "--latest", "--yes"},
+         4,
+         "Not the matching firmware ! The firmware server offers \"Trellan-M Olvex 1.0.bin\" for the "
+         "Trellan-X Olvex, whose firmware files are named like",
          true},
         {"FileOfAnotherModel",
          [this]
@@ -226,7 +288,9 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         controllers.clear();
         interrupted = false;
         row.setUp();
-        const auto modeBefore = controllers.empty() ? Mode::unplugged : controllers.front()->getMode();
+        std::vector<Mode> modesBefore;
+        for (const auto& controller : controllers)
+            modesBefore.push_back(controller->getMode());
         auto arguments = row.arguments;
         for (auto& argument : arguments)
             if (argument == "{file}")
@@ -242,11 +306,14 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
             EXPECT_EQ(static_cast<int>(json()["exitCode"]), row.exitCode);
             EXPECT_TRUE(json()["error"].toString().contains(row.message)) << out.str();
         }
-        if (row.untouched && !controllers.empty())
+        if (row.untouched)
         {
             bus.waitUntilIdle();
-            EXPECT_EQ(controllers.front()->getMode(), modeBefore);
-            EXPECT_TRUE(controllers.front()->getAcceptedPackets().empty());
+            for (size_t i = 0; i < controllers.size(); ++i)
+            {
+                EXPECT_EQ(controllers[i]->getMode(), modesBefore[i]) << "controller " << i;
+                EXPECT_TRUE(controllers[i]->getAcceptedPackets().empty()) << "controller " << i;
+            }
         }
     }
 }

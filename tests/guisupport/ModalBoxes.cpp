@@ -93,6 +93,12 @@ ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::closeWindow()
     return *this;
 }
 
+ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::pressKeys(std::vector<juce::KeyPress> keysToPress)
+{
+    keys = std::move(keysToPress);
+    return *this;
+}
+
 ModalBoxAnswerer::Answer& ModalBoxAnswerer::Answer::closeWith(int value)
 {
     returnValue = value;
@@ -191,6 +197,29 @@ void ModalBoxAnswerer::timerCallback()
     answer(*top, seenBox);
 }
 
+void ModalBoxAnswerer::pressKeys(juce::Component::SafePointer<juce::Component> box,
+                                 const std::vector<juce::KeyPress>& keys)
+{
+    const auto focusIsIn = [box]
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return box != nullptr && focused != nullptr && (focused == box || box->isParentOf(focused));
+    };
+    if (!pumpUntil([&] { return box == nullptr || focusIsIn(); }))
+        ADD_FAILURE() << "the box never took the keyboard focus";
+
+    for (const auto& key : keys)
+    {
+        if (box == nullptr || !box->isCurrentlyModal(false))
+        {
+            ADD_FAILURE() << "the box closed before the key " << key.getTextDescription();
+            return;
+        }
+        sendKeyPress(*box, key);
+        pumpFor(30); // a button's click arrives as a message
+    }
+}
+
 void ModalBoxAnswerer::answer(juce::Component& box, const ModalBox& seenBox)
 {
     if (answers.empty())
@@ -242,6 +271,10 @@ void ModalBoxAnswerer::answer(juce::Component& box, const ModalBox& seenBox)
             ADD_FAILURE() << "no button " << quoted(*script.buttonToPress) << " on " << seenBox.describe();
             safeBox->exitModalState(0);
         }
+    }
+    else if (!script.keys.empty())
+    {
+        pressKeys(safeBox, script.keys);
     }
     else if (script.escape)
     {

@@ -68,6 +68,10 @@ public:
         /** Sends the Escape key to the box. */
         Answer& pressEscape();
 
+        /** Once the box has taken the keyboard focus, sends these keys one by one to where the focus
+            is, as a user's keyboard would, letting the messages each posts be handled before the next. */
+        Answer& pressKeys(std::vector<juce::KeyPress> keysToPress);
+
         /** Asks the box's window to close, as its close button in the window manager's frame does. */
         Answer& closeWindow();
 
@@ -84,6 +88,7 @@ public:
         std::function<void(const ModalBox&)> action;
         std::optional<juce::String> buttonToPress;
         bool escape = false;
+        std::vector<juce::KeyPress> keys;
         bool close = false;
         std::optional<int> returnValue;
     };
@@ -116,6 +121,8 @@ private:
 
     void timerCallback() override;
     void answer(juce::Component& box, const ModalBox& seenBox);
+    static void pressKeys(juce::Component::SafePointer<juce::Component> box,
+                          const std::vector<juce::KeyPress>& keys);
     static ModalBox describeBox(juce::Component& box);
 
     const int deadlineMs;

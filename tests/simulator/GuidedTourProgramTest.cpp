@@ -88,7 +88,7 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
 
     auto summary = route.lines;
     summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
-                      "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/1.11.bin",
+                      "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/trellan-x-olvex-v2-1.11.bin",
                       "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
                       "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
     for (const auto& line : summary)

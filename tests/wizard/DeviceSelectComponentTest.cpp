@@ -1,8 +1,8 @@
-#include "testkit/VirtualMidiBus.h"
+#include "core/DeviceHelpers.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
 #include "guisupport/WizardTestAccess.h"
-#include "core/DeviceHelpers.h"
+#include "testkit/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +39,27 @@ TEST_F(DeviceSelection, NamesKeepOrderWithoutDuplicatesOrBlanks)
         juce::StringArray({"Trellan-M Olvex", "USB Audio Device", "trellan-m olvex", "A", "Output only"}));
 }
 
+// Two devices of one name are two controllers: both are listed, told apart by a number.
 TEST_F(DeviceSelection, ComponentListsInputsAndPreselectsTheFirst)
 {
-    plug({"First", "Second", "First"});
+    plug({"First", "Second", "", "First"});
     DeviceSelectComponent component(bus);
 
     EXPECT_EQ(component.getName(), "DeviceSelectComponent");
     EXPECT_EQ(component.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
     auto& box = Access::deviceBox(component);
-    ASSERT_EQ(box.getNumItems(), 2);
+    ASSERT_EQ(box.getNumItems(), 3);
     EXPECT_EQ(box.getItemId(0), 1);
     EXPECT_EQ(box.getItemId(1), 2);
     EXPECT_EQ(box.getItemText(1), "Second");
+    EXPECT_EQ(box.getItemText(2), "First #2");
     EXPECT_EQ(box.getSelectedId(), 1);
     EXPECT_EQ(component.selectedDeviceName, "First");
+    EXPECT_TRUE(component.selectedNameIsShared());
+
+    box.setSelectedId(3, juce::sendNotificationSync);
+    EXPECT_EQ(component.selectedDeviceName, "First");
+    EXPECT_TRUE(component.selectedNameIsShared());
 
     EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(8, 76, 284, 24));
     EXPECT_EQ(Access::connectButton(component).getBounds(), juce::Rectangle<int>(90, 160, 100, 30));
@@ -62,6 +69,7 @@ TEST_F(DeviceSelection, ComponentListsInputsAndPreselectsTheFirst)
 
     box.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(component.selectedDeviceName, "Second");
+    EXPECT_FALSE(component.selectedNameIsShared());
 }
 
 TEST_F(DeviceSelection, EmptyListLeavesTheNameEmpty)
@@ -117,6 +125,37 @@ TEST_F(DeviceDialog, AnotherChoiceIsReturned)
     juce::String chosen;
     EXPECT_TRUE(Access::chooseDevice(wizard, chosen));
     EXPECT_EQ(chosen, "Trellan-X Olvex V2");
+}
+
+// The wizard opens ports by name: either of two controllers of one name could be written.
+TEST_F(DeviceDialog, EitherOfTwoDevicesOfOneNameIsRefused)
+{
+    plug({"Trellan-X Olvex V2", "Trellan-X Olvex V2"});
+    for (const int item : {1, 2})
+    {
+        SCOPED_TRACE(item);
+        ModalBoxAnswerer answerer;
+        answerer.expect("Choose Your Torvix Device")
+            .run(
+                [item](const ModalBox& box)
+                {
+                    auto* content = dynamic_cast<DeviceSelectComponent*>(box.content.getComponent());
+                    ASSERT_NE(content, nullptr);
+                    Access::deviceBox(*content).setSelectedId(item, juce::sendNotificationSync);
+                })
+            .press("Connect");
+        answerer.expect("Firmware Upgrade")
+            .withMessage(
+                "Several devices are named \"Trellan-X Olvex V2\", and the upgrader cannot tell them "
+                "apart. Nothing was sent.\nUnplug all but the controller you want to upgrade, then "
+                "try again.")
+            .press("OK");
+
+        juce::String chosen;
+        EXPECT_FALSE(Access::chooseDevice(wizard, chosen));
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_EQ(answerer.pendingAnswers(), 0);
+    }
 }
 
 TEST_F(DeviceDialog, CancelEscapeAndCloseGiveNoChoice)

@@ -486,6 +486,44 @@ TEST_F(FirmwareSelection, ClickDuringTheDownloadIsRefused)
 }
 
 //==============================================================================
+// A file the controller cannot take is refused at Load, so the Upgrade step never meets it.
+TEST_F(FirmwareSelection, AFileOfASizeTheControllerCannotTakeIsRefusedAtLoad)
+{
+    struct Case
+    {
+        size_t size;
+        bool passes;
+    };
+    for (const auto& c :
+         {Case{1, false}, Case{511, false}, Case{512, true}, Case{63487, true}, Case{63488, false}})
+    {
+        SCOPED_TRACE(c.size);
+        WizardSettings settings;
+        settings.nativeFileChooser = false;
+        wizard = std::make_unique<FirmwareUpgradeComponent>(171, false, bus, settings);
+        Access::handler(*wizard).openProgram(earlierFile);
+        Access::firmwareFile(*wizard) = earlierFile;
+        const auto bytes = test::makeImage(c.size);
+        const auto chosen = folder.getChildFile("Trellan-X Olvex V2 1.2.bin");
+        ASSERT_TRUE(chosen.replaceWithData(bytes.getData(), bytes.getSize()));
+        {
+            ModalBoxAnswerer answerer;
+            answerChooser(answerer, folder, chosen);
+            if (!c.passes)
+                answerer.expect("Load File")
+                    .withMessage("Wrong file size, or cannot find this file!\n\nA firmware file has 512 to "
+                                 "63487 bytes; this one has " +
+                                 juce::String(c.size) + " bytes.")
+                    .press("OK");
+            wizard->doStep4();
+            EXPECT_EQ(answerer.pendingAnswers(), 0);
+        }
+        expectLoaded(c.passes ? bytes : earlierImage);
+        expectStep(c.passes ? 3 : 2);
+    }
+}
+
+//==============================================================================
 TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProduct)
 {
     struct Case
@@ -589,6 +627,29 @@ TEST_F(FirmwareSelection, AnUnsignedCatalogueIsRefusedWithItsReason)
     }
     EXPECT_EQ(server.countRequests("/a.bin"), 0);
     EXPECT_EQ(server.countRequests("/firmware.xml.minisig"), 1);
+}
+
+// The file name the server gives an image must fit the model, as a local file's must: another model's
+// image offered for this one is never downloaded.
+TEST_F(FirmwareSelection, AServerImageNamedForAnotherModelIsNotDownloaded)
+{
+    serveCatalogue(R"(<fw pid="171" name="X" version="1.0" fw="Trellan-M%20Olvex%201.0.bin"/>)");
+    server.serve("/Trellan-M%20Olvex%201.0.bin", 200, test::makeImage(2048));
+    makeWizard(true, 171);
+    {
+        ModalBoxAnswerer answerer;
+        answerer.expect("Firmware Version").press("Load");
+        answerer.expect("Firmware Version")
+            .withMessage(
+                "Not the matching firmware !\n\nThe firmware server offers \"Trellan-M Olvex 1.0.bin\" "
+                "for the Trellan-X Olvex 2.0, whose firmware files are named like "
+                "\"*trellan?x*olvex?v2*\". Nothing was downloaded.")
+            .press("OK");
+        wizard->doStep4();
+        EXPECT_EQ(answerer.pendingAnswers(), 0);
+    }
+    EXPECT_EQ(server.countRequests("/Trellan-M%20Olvex%201.0.bin"), 0);
+    expectStep(2);
 }
 
 TEST_F(FirmwareSelection, CancelledFileChooserChangesNothing)

@@ -241,8 +241,10 @@ TEST_P(UploadFailure, EndsWithItsMessageAndClearsAsItShould)
             .withMessage(row.message)
             .withIcon(juce::MessageBoxIconType::WarningIcon)
             .press("OK");
-        // Then the way back is offered; declining it leaves the wizard at its start.
-        answerer.expect("Incomplete Firmware").press("Cancel");
+        // Then the way back is offered, when the controller was sent anything; declining it leaves the
+        // wizard at its start.
+        if (!row.accepted.empty())
+            answerer.expect("Incomplete Firmware").press("Cancel");
         clickStep(4);
         EXPECT_EQ(answerer.pendingAnswers(), 0);
 

@@ -32,7 +32,7 @@ std::string repeat(const std::string& text, int times)
     return result;
 }
 
-const juce::String goodEntry = R"(<fw pid="171" name="A" version="1" fw="image.bin"/>)";
+const juce::String goodEntry = R"(<fw pid="171" name="A" version="1" fw="trellan-x-olvex-v2.bin"/>)";
 const juce::String goodCatalogue = "<firmwares>" + goodEntry + "</firmwares>";
 
 juce::MemoryBlock bytesOf(const std::string& text)
@@ -142,7 +142,8 @@ TEST_F(HostileServer, CatalogueDocumentsThatAreNotOfferedOrOfferedOnlyAsText)
          document("<firmwares><?pi x?>text" + goodEntry.toStdString() + "</firmwares>"), 1},
         {"character reference cut short", document("<firmwares>" + goodEntry.toStdString() + "&#x"), 0},
         {"base64: attribute",
-         document(R"(<firmwares><fw pid="171" base64:blob="2000000000.AAAA" fw="image.bin"/></firmwares>)"),
+         document(
+             R"(<firmwares><fw pid="171" base64:blob="2000000000.AAAA" fw="trellan-x-olvex-v2.bin"/></firmwares>)"),
          1},
         {"oversize document announced", [](TestHttpServer& s) { s.serveHuge("/firmware.xml", true); }, 0},
         {"oversize document chunked", [](TestHttpServer& s) { s.serveHuge("/firmware.xml", false); }, 0},
@@ -205,15 +206,16 @@ TEST_F(HostileServer, ImageTransfersThatFailWithTheDownloadBox)
     const auto image = test::makeImage(3000);
     const Row rows[] = {
         {"stall before status",
-         [](TestHttpServer& s) { s.serveStalled("/image.bin", Stall::beforeStatus, {}); }},
+         [](TestHttpServer& s) { s.serveStalled("/trellan-x-olvex-v2.bin", Stall::beforeStatus, {}); }},
         {"stall mid-body",
-         [&image](TestHttpServer& s) { s.serveStalled("/image.bin", Stall::midBody, image); }},
-        {"oversize image announced", [](TestHttpServer& s) { s.serveHuge("/image.bin", true); }},
+         [&image](TestHttpServer& s) { s.serveStalled("/trellan-x-olvex-v2.bin", Stall::midBody, image); }},
+        {"oversize image announced", [](TestHttpServer& s) { s.serveHuge("/trellan-x-olvex-v2.bin", true); }},
         {"oversize image chunked without length",
-         [](TestHttpServer& s) { s.serveHuge("/image.bin", false); }},
+         [](TestHttpServer& s) { s.serveHuge("/trellan-x-olvex-v2.bin", false); }},
         {"one byte over the largest image",
-         [](TestHttpServer& s) { s.serve("/image.bin", 200, test::makeImage(63488)); }},
-        {"redirect to an error", [](TestHttpServer& s) { s.serveRedirect("/image.bin", "/missing.bin"); }},
+         [](TestHttpServer& s) { s.serve("/trellan-x-olvex-v2.bin", 200, test::makeImage(63488)); }},
+        {"redirect to an error",
+         [](TestHttpServer& s) { s.serveRedirect("/trellan-x-olvex-v2.bin", "/missing.bin"); }},
     };
 
     for (const auto& row : rows)
@@ -244,8 +246,8 @@ TEST_F(HostileServer, TheLargestImageAndRedirectsWithinTheServerStillArrive)
     TestHttpServer server;
     const auto largest = test::makeImage(63487);
     server.serveText("/firmware.xml", 200, goodCatalogue);
-    server.serveRedirect("/image.bin", "/releases/image.bin");
-    server.serve("/releases/image.bin", 200, largest);
+    server.serveRedirect("/trellan-x-olvex-v2.bin", "/releases/trellan-x-olvex-v2.bin");
+    server.serve("/releases/trellan-x-olvex-v2.bin", 200, largest);
     makeWizard(server);
 
     ModalBoxAnswerer answerer;
@@ -281,7 +283,7 @@ TEST_F(HostileServer, TheWindowStaysLiveAndASecondClickIsRefusedWhileTheServerSt
         if (stallImage)
         {
             server.serveText("/firmware.xml", 200, goodCatalogue);
-            server.serveStalled("/image.bin", Stall::beforeStatus, {});
+            server.serveStalled("/trellan-x-olvex-v2.bin", Stall::beforeStatus, {});
         }
         else
         {
@@ -308,7 +310,7 @@ TEST_F(HostileServer, TheWindowStaysLiveAndASecondClickIsRefusedWhileTheServerSt
         }
 
         EXPECT_EQ(server.countRequests("/firmware.xml"), stallImage ? 2 : 1);
-        EXPECT_EQ(server.countRequests("/image.bin"), stallImage ? 1 : 0);
+        EXPECT_EQ(server.countRequests("/trellan-x-olvex-v2.bin"), stallImage ? 1 : 0);
         server.stop();
     }
 }

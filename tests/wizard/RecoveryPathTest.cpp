@@ -27,8 +27,8 @@ protected:
 
         server.serveText(
             "/firmware.xml", 200,
-            R"(<firmwares><fw pid="171" name="Olvex 2" version="1.05" fw="v2/1.05.bin"/></firmwares>)");
-        server.serve("/v2/1.05.bin", 200, image);
+            R"(<firmwares><fw pid="171" name="Olvex 2" version="1.05" fw="v2/trellan-x-olvex-v2-1.05.bin"/></firmwares>)");
+        server.serve("/v2/trellan-x-olvex-v2-1.05.bin", 200, image);
         settings.firmwareServerBaseUrl = server.baseUrl();
         makeWizard(2000, settings);
     }
