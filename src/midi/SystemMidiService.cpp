@@ -1,5 +1,7 @@
 #include "midi/SystemMidiService.h"
 
+#include "midi/OpenedPortCheck.h"
+
 #if JUCE_LINUX
 #include <alsa/asoundlib.h>
 #endif
@@ -60,23 +62,31 @@ juce::Array<juce::MidiDeviceInfo> SystemMidiService::getAvailableOutputs()
     return juce::MidiOutput::getAvailableDevices();
 }
 
+// Every port opened is checked against the one chosen: for an identifier that went stale, JUCE on
+// Windows opens another output (its built-in synthesizer, with an empty name) rather than failing.
 std::unique_ptr<MidiInputPort> SystemMidiService::openInput(const juce::String& identifier,
                                                             juce::MidiInputCallback* callback)
 {
-    if (identifier.isEmpty() || callback == nullptr)
+    const auto chosen = OpenedPortCheck::listed(getAvailableInputs(), identifier);
+    if (!chosen || callback == nullptr)
         return nullptr;
-    if (auto input = juce::MidiInput::openDevice(identifier, callback))
-        return std::make_unique<SystemInput>(std::move(input));
-    return nullptr;
+    auto input = juce::MidiInput::openDevice(identifier, callback);
+    if (input == nullptr ||
+        !OpenedPortCheck::isTheOneChosen(*chosen, input->getIdentifier(), input->getName()))
+        return nullptr;
+    return std::make_unique<SystemInput>(std::move(input));
 }
 
 std::unique_ptr<MidiOutputPort> SystemMidiService::openOutput(const juce::String& identifier)
 {
-    if (identifier.isEmpty())
+    const auto chosen = OpenedPortCheck::listed(getAvailableOutputs(), identifier);
+    if (!chosen)
         return nullptr;
-    if (auto output = juce::MidiOutput::openDevice(identifier))
-        return std::make_unique<SystemOutput>(std::move(output));
-    return nullptr;
+    auto output = juce::MidiOutput::openDevice(identifier);
+    if (output == nullptr ||
+        !OpenedPortCheck::isTheOneChosen(*chosen, output->getIdentifier(), output->getName()))
+        return nullptr;
+    return std::make_unique<SystemOutput>(std::move(output));
 }
 
 } // namespace torvix
