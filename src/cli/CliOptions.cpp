@@ -17,7 +17,7 @@ namespace torvix
 
 namespace
 {
-void addModel(CLI::App& command, CliOptions& options, bool required)
+CLI::Option* addModel(CLI::App& command, CliOptions& options, bool required)
 {
     std::vector<int> ids;
     std::string names;
@@ -30,6 +30,7 @@ void addModel(CLI::App& command, CliOptions& options, bool required)
                        ->check(CLI::IsMember(ids));
     if (required)
         option->required();
+    return option;
 }
 
 void addImage(CLI::App& command, CliOptions& options)
@@ -57,7 +58,12 @@ void describe(CLI::App& app, CliOptions& options)
 
     auto* upgrade = app.add_subcommand("upgrade", "Write new firmware into a controller in normal mode");
     upgrade->callback([&options] { options.command = "upgrade"; });
-    upgrade->add_option("--port", options.port, "the controller's MIDI port (default: the one controller)");
+    auto* port = upgrade->add_option("--port", options.port,
+                                     "the controller's MIDI port (default: the one controller)");
+    auto* model = addModel(*upgrade, options, false);
+    model->description("With --port: the model of a controller whose port's name fits no model's. " +
+                       model->get_description());
+    model->needs(port);
     addImage(*upgrade, options);
 
     auto* recover = app.add_subcommand("recover", "Write firmware into a controller stuck in upgrade mode");

@@ -14,11 +14,6 @@ namespace torvix
 
 namespace
 {
-juce::String modelText(int productId)
-{
-    return ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) + ")";
-}
-
 std::string exact(const juce::String& text)
 {
     return text.toStdString();
@@ -31,6 +26,19 @@ bool isText(const std::string& bytes)
 } // namespace
 
 CommandLineUpgrader::CommandLineUpgrader(CliContext& contextToUse) : context(contextToUse) {}
+
+juce::String CommandLineUpgrader::modelText(int productId)
+{
+    return ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) + ")";
+}
+
+juce::String CommandLineUpgrader::modelIds()
+{
+    juce::StringArray ids;
+    for (const auto& model : ProductHelpers::productModels())
+        ids.add(juce::String(model.id) + " (" + model.displayName + ")");
+    return ids.joinIntoString(", ", 0, ids.size() - 1) + " or " + ids[ids.size() - 1];
+}
 
 int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
 {
@@ -164,8 +172,12 @@ bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)
             return refuse(ExitCode::noController, severalNamed(named.front().name, named.size()));
         productId = named.empty() ? 0 : named.front().productId;
         if (productId == 0)
-            return refuse(ExitCode::noController,
-                          inQuotes(options.port) + " is not the port of a controller this program knows");
+            return refuse(
+                ExitCode::noController,
+                inQuotes(options.port) +
+                    " is not the port of a controller this program knows: its name fits none of the "
+                    "models' names. Name the model instead with --model " +
+                    modelIds());
         return true;
     }
 

@@ -42,6 +42,12 @@ private:
         as stand-ins. */
     static juce::String inQuotes(const juce::String& text);
 
+    /** "Trellan-X Olvex 2.0 (product 171)". */
+    static juce::String modelText(int productId);
+
+    /** Every model's id with its name, for a message that asks for one. */
+    static juce::String modelIds();
+
     /** Why none of several ports of one name is written. */
     static juce::String severalNamed(const juce::String& name, size_t count);
 

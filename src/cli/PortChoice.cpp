@@ -38,10 +38,19 @@ bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey
                           inQuotes(options.port) +
                               " is a controller in firmware upgrade mode: bring it back with "
                               "trellan-upgrade recover --model <id>");
-        if (named.front().productId == 0)
-            return refuse(ExitCode::noController,
-                          inQuotes(options.port) + " is not a controller this program can upgrade");
         port = named.front();
+        if (port.productId != 0 && options.model != 0 && options.model != port.productId)
+            return refuse(ExitCode::noController, inQuotes(options.port) + " is the port of a " +
+                                                      modelText(port.productId) + " by its name; --model " +
+                                                      juce::String(options.model) + " names another model");
+        if (port.productId == 0 && options.model != 0)
+            port.productId = options.model; // the user's word: a name that fits no model
+        if (port.productId == 0)
+            return refuse(ExitCode::noController,
+                          inQuotes(options.port) +
+                              " is not a controller this program can upgrade: its name fits " +
+                              "none of the models' names. If it is one under another name, say which with " +
+                              "--model " + modelIds());
         return true;
     }
 

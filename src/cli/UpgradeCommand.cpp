@@ -90,13 +90,18 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
         show("The newest version on the firmware server is " + TextHelpers::forDisplay(image.version) + ".");
     show("Controller: " + ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
          ") on MIDI port " + inQuotes(portName) + (recover ? ", in firmware upgrade mode" : ""));
-    if (recover)
-        show("The model is your word: a controller in firmware upgrade mode cannot say which model it is, "
-             "so nothing here can check it. Write only if it is a " +
+    if (recover || ProductHelpers::recogniseProduct(portName) != productId)
+        show(juce::String("The model is your word: ") +
+             (recover ? "a controller in firmware upgrade mode cannot say which model it is"
+                      : "the port's name fits no model's") +
+             ", so nothing here can check it. Write only if it is a " +
              ProductHelpers::displayNameFor(productId) + ".");
     show("Firmware:   " +
          TextHelpers::forDisplay(image.origin == "server" ? image.name + " v" + image.version : image.name) +
          ", " + juce::String(image.bytes.getSize()) + " bytes, sha256 " + image.sha256);
+
+    if (const auto advice = DeviceHelpers::beforeUploadAdvice(); advice.isNotEmpty())
+        show(advice);
 
     if (!confirm())
         return failure;

@@ -59,4 +59,11 @@ juce::String portInUseAdvice(juce::SystemStats::OperatingSystemType os)
            "time use a MIDI port.";
 }
 
+juce::String beforeUploadAdvice(juce::SystemStats::OperatingSystemType os)
+{
+    if ((os & juce::SystemStats::Windows) == 0)
+        return {};
+    return "Close other music programs first: they can hold or share the controller's MIDI ports.";
+}
+
 } // namespace torvix::DeviceHelpers

@@ -26,4 +26,9 @@ bool isUpgradePortName(const juce::String& name);
 juce::String
 portInUseAdvice(juce::SystemStats::OperatingSystemType os = juce::SystemStats::getOperatingSystemType());
 
+/** Said before every upload where other programs can hold or share the controller's ports (Windows, and
+    its MIDI service shares every port among all programs); empty elsewhere. */
+juce::String
+beforeUploadAdvice(juce::SystemStats::OperatingSystemType os = juce::SystemStats::getOperatingSystemType());
+
 } // namespace torvix::DeviceHelpers

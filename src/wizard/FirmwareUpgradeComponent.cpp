@@ -39,7 +39,9 @@ juce::String stepText(int index, bool serverMode, const juce::String& webSiteAdd
         return "Download the latest firmware on \"" + webSiteAddress +
                "\", then click the \"Load File\" button to browse the firmware file.";
     default:
-        return "Click \"" + buttonNameForStep(4, false) + "\" to start the file upload process.";
+        return ("Click \"" + buttonNameForStep(4, false) + "\" to start the file upload process. " +
+                DeviceHelpers::beforeUploadAdvice())
+            .trimEnd();
     }
 }
 

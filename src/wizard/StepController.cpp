@@ -168,7 +168,8 @@ void FirmwareUpgradeComponent::doConnect()
     else
     {
         showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
-                  "This device is not able to be upgraded by this software.");
+                  "This device is not able to be upgraded by this software.\n\n" +
+                      UpgradeHelpers::unrecognisedPortText(deviceName, settings.testModeKey));
         return;
     }
 

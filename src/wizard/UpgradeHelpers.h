@@ -44,6 +44,10 @@ inline constexpr const char* noMidiDeviceText = "No MIDI device was found.\n\n"
                                                 "Then wait a few seconds and click \"Connect\" again.\n"
                                                 "If it is still not found, click \"Audio MIDI Setup\".";
 
+/** Said after "This device is not able to be upgraded by this software.": the name seen, and how to
+    choose the model by hand (test mode, on this key) when the port is a controller under another name. */
+juce::String unrecognisedPortText(const juce::String& portName, int testModeKey);
+
 /** The "Audio MIDI Setup" text for this operating system: Linux steps on Linux, Windows steps on Windows,
     else the Mac text. */
 const char* midiSetupText(juce::SystemStats::OperatingSystemType os);

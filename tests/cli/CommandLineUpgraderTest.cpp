@@ -125,6 +125,19 @@ TEST_F(CommandLine, ProgressEndsAtAHundredPercent)
     }
 }
 
+// A port the user renamed fits no model: the user names the model, and is told it is their word.
+TEST_F(CommandLine, AControllerOnARenamedPortIsWrittenAsTheModelTheUserNames)
+{
+    auto settings = controllerSettings();
+    settings.normalName = "My controller";
+    auto& controller = plug(158, settings);
+    ASSERT_EQ(run({"upgrade", "--port", "My controller", "--model", "158", "--latest", "--yes"}), 0)
+        << err.str();
+    EXPECT_TRUE(flashHolds(controller, sample(158, "1.11").image));
+    EXPECT_NE(out.str().find("The model is your word: the port's name fits no model's"), std::string::npos)
+        << out.str();
+}
+
 TEST_F(CommandLine, RecoverBringsBackAControllerStuckInUpgradeMode)
 {
     auto& controller = plug(158, controllerSettings(true));
@@ -227,6 +240,30 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "sha256",
+         true},
+        {"PortNamedLikeNoModel",
+         [this]
+         {
+             auto settings = controllerSettings();
+             settings.normalName = "My controller";
+             plug(171, settings);
+         },
+         {"upgrade", "--port", "My controller", "--latest", "--yes"},
+         3,
+         "its name fits none of the models' names. If it is one under another name, say which with --model "
+         "157 (Trellan-M Olvex), 158 (Trellan-X Olvex) or 171 (Trellan-X Olvex 2.0)",
+         true},
+        {"ModelAgainstThePortsName",
+         [this] { plug(171); },
+         {"upgrade", "--port", "Trellan-X Olvex V2", "--model", "157", "--latest", "--yes"},
+         3,
+         "is the port of a Trellan-X Olvex 2.0 (product 171) by its name; --model 157 names another model",
+         true},
+        {"ModelWithoutPort",
+         [this] { plug(171); },
+         {"upgrade", "--model", "171", "--latest"},
+         2,
+         "--model requires --port",
          true},
         {"ServerImageOfAnotherModel",
          [this] { plug(158); },

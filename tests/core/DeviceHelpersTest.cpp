@@ -47,6 +47,25 @@ TEST(PortNames, EachSystemsNamesAreRecognisedAsTheSameControllers)
              Case{"MIDIOUT10 (Torvix firmware upgr", none, true},
              Case{"Trellan-X Olvex V2 USB MIDI Int", 171, false},
              Case{"MIDIOUT2 (Trellan-X Olvex V2 US", 171, false},
+             // Linux: "<product> <jack name>", every name cut at 31 bytes; the phrase after other words
+             Case{"Trellan-X Olvex V2 Port 1", 171, false},
+             Case{"Trellan-X Olvex V2 Limited Edit", 171, false},
+             Case{"Trellan Torvix firmware upgrade", none, true},
+             Case{"Olvex V2 Torvix firmware upgrad", none, true},
+             Case{"Trellan X Torvix firmware upgra", none, true},
+             // Windows MIDI Services: "MIDIIN2 (" cut without its parenthesis, the device's name with the
+             // jack's, or the jack's alone when both together are too long
+             Case{"MIDIIN2 (Trellan-X Olvex V2 MID", 171, false},
+             Case{"Trellan-X Olvex V2 MIDI Out", 171, false},
+             Case{"Torvix firmware upgrade MIDI In", none, true},
+             // macOS: "<device> <endpoint>", and names joined with ", "
+             Case{"Trellan-M Olvex Port 1", 157, false},
+             Case{"Trellan-X Olvex V1, Port 1", 158, false},
+             Case{"Torvix firmware upgrade, Port 1", none, true},
+             // renamed by the user: recognised only where the model's name survives
+             Case{"Studio keys (Trellan-X Olvex V2)", 171, false},
+             Case{"My controller", none, false},
+             Case{"USB MIDI Interface Output Port", none, false},
              // cut too short to tell, or not cut by Windows at all: not ours
              Case{"MIDIOUT2 (Some Synth) Torvix fi", none, false},
              Case{"MIDIIN12 (Yet Another Torvix fi", none, false},
@@ -70,6 +89,15 @@ TEST(PortNames, OnlyWindowsIsToldToCloseOtherMusicProgramsWhenAPortDoesNotOpen)
         EXPECT_TRUE(DeviceHelpers::portInUseAdvice(os).contains("close it")) << os;
     for (const auto os : {SystemStats::Linux, SystemStats::MacOSX_10_15, SystemStats::MacOS_13})
         EXPECT_EQ(DeviceHelpers::portInUseAdvice(os), "") << os;
+}
+
+TEST(PortNames, OnlyWindowsIsToldToCloseOtherMusicProgramsBeforeEveryUpload)
+{
+    using juce::SystemStats;
+    for (const auto os : {SystemStats::Windows10, SystemStats::Windows11})
+        EXPECT_TRUE(DeviceHelpers::beforeUploadAdvice(os).startsWith("Close other music programs")) << os;
+    for (const auto os : {SystemStats::Linux, SystemStats::MacOS_13})
+        EXPECT_EQ(DeviceHelpers::beforeUploadAdvice(os), "") << os;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/BootloaderMessages.h"
+#include "core/DeviceHelpers.h"
 #include "guisupport/WizardTestAccess.h"
 #include "testkit/VirtualMidiBus.h"
 #include "wizard/UpgradeHelpers.h"
@@ -62,14 +63,15 @@ TEST_F(Wizard, TextsColoursAndInitialState)
     FirmwareUpgradeComponent wizard(2000, true, bus);
 
     const char* captions[] = {"Connect", "Erase", "Activate", "Select Version", "Upgrade"};
-    const char* texts[] = {
+    const juce::String texts[] = {
         "Please connect your Torvix device and click \"Connect\" button to create the connection.",
         "Click \"Erase\" button to enter into \"Firmware upgrade mode\".",
         "Click \"Activate\" button to activate the \"Firmware upgrade mode\".",
         "Click \"Select Version\", the process will automatically search for the most up to date firmware "
         "for "
         "your device at our website.",
-        "Click \"Upgrade\" to start the file upload process.",
+        ("Click \"Upgrade\" to start the file upload process. " + DeviceHelpers::beforeUploadAdvice())
+            .trimEnd(),
     };
     for (int i = 0; i < 5; ++i)
     {

@@ -26,7 +26,15 @@ using test::ModalBox;
 using test::ModalBoxAnswerer;
 using Steps = std::array<bool, 5>;
 
-const juce::String notUpgradable = "This device is not able to be upgraded by this software.";
+juce::String notUpgradableFor(const juce::String& name)
+{
+    return "This device is not able to be upgraded by this software.\n\nIts MIDI port is named \"" + name +
+           "\", which fits none of the models' names. If it is your controller under another name, press T "
+           "in "
+           "this window to choose its model by hand, then click \"Connect\" again.";
+}
+const juce::String notUpgradable = notUpgradableFor("USB Audio Device");
+const juce::String notUpgradableUpgrader = notUpgradableFor("Torvix firmware upgrader");
 const juce::String alreadyUpgrading = "It looks like your device is already in firmware upgrade mode. \n"
                                       "Please turn off and turn on the device and try again.";
 
@@ -77,7 +85,7 @@ TEST_F(StepController, ConnectRecognisesTheChosenDeviceOrSaysWhyNot)
         {"Torvix firmware upgrade", false, 2000, 2000, nullptr, &alreadyUpgrading},
         {"TORVIX FIRMWARE UPGRADE 2", false, 2000, 2000, nullptr, &alreadyUpgrading},
         {"torvix Firmware Upgrade", false, 2000, 2000, nullptr, &alreadyUpgrading},
-        {"Torvix firmware upgrader", false, 2000, 2000, nullptr, &notUpgradable},
+        {"Torvix firmware upgrader", false, 2000, 2000, nullptr, &notUpgradableUpgrader},
         {"USB Audio Device", true, 157, 157, "Firmware Upgrade: Trellan-M Olvex.", nullptr},
         {"Torvix firmware upgrade", true, 158, 158, "Firmware Upgrade: Trellan-X Olvex.", nullptr},
     };
