@@ -40,7 +40,7 @@ struct Source
             signatureFile.getSize() <= static_cast<juce::int64>(SignatureHelpers::maxSignatureFileBytes) &&
             signatureFile.loadFileAsData(signature);
         return SignedCatalogueHelpers::check(document, hasSignature ? &signature : nullptr,
-                                             "no firmware.xml.minisig of at most 2 KiB beside it", publicKey,
+                                             "no firmware.xml.minisig of at most 16 KiB beside it", publicKey,
                                              productId);
     }
 

@@ -52,7 +52,9 @@ TEST_P(SignedCatalogue, OnlyACatalogueSignedWithTheKeyCounts)
         {"ChangedAfterSigning", catalogue.replace("1.1", "9.9"), valid, "does not match"},
         {"AnotherKey", catalogue, other.sign(catalogue), "another key"},
         {"NoSignature", catalogue, {}, "could not be fetched"},
-        {"HugeSignature", catalogue, valid + std::string(4000, '\n'), "could not be fetched"},
+        // Lines after the fourth are not read, but no signature file is fetched beyond 16 KiB.
+        {"LinesAfterTheSignature", catalogue, valid + std::string(4000, '\n'), nullptr},
+        {"HugeSignature", catalogue, valid + std::string(16 * 1024, '\n'), "could not be fetched"},
     };
     for (const auto& row : rows)
     {
