@@ -17,8 +17,18 @@ set(TORVIX_FIRMWARE_SERVER_URL "https://firmware.torvix.example/trellan/"
     CACHE STRING "Base URL of the firmware server (https, or plain http to this machine; ending in /)")
 set(TORVIX_FIRMWARE_PUBLIC_KEY ""
     CACHE STRING "The maker's minisign public key (its base64 line); when set, only a catalogue signed with it counts")
-if(NOT TORVIX_FIRMWARE_PUBLIC_KEY STREQUAL "" AND NOT TORVIX_FIRMWARE_PUBLIC_KEY MATCHES "^RW[A-Za-z0-9+/]+$")
-  message(FATAL_ERROR "TORVIX_FIRMWARE_PUBLIC_KEY must be a minisign public key's base64 line, not '${TORVIX_FIRMWARE_PUBLIC_KEY}'")
+set(TORVIX_FIRMWARE_OLDEST_SIGNATURE "0"
+    CACHE STRING "Signing time (seconds since 1970) of the catalogue current at release; older signatures are refused; 0: off")
+include(${CMAKE_CURRENT_LIST_DIR}/SignatureSettingsRule.cmake)
+torvix_public_key_refusal("${TORVIX_FIRMWARE_PUBLIC_KEY}" public_key_refusal)
+if(public_key_refusal)
+  message(FATAL_ERROR "TORVIX_FIRMWARE_PUBLIC_KEY '${TORVIX_FIRMWARE_PUBLIC_KEY}' is refused: ${public_key_refusal}")
+endif()
+torvix_oldest_signature_refusal("${TORVIX_FIRMWARE_OLDEST_SIGNATURE}" "${TORVIX_FIRMWARE_PUBLIC_KEY}"
+                                oldest_signature_refusal)
+if(oldest_signature_refusal)
+  message(FATAL_ERROR
+          "TORVIX_FIRMWARE_OLDEST_SIGNATURE '${TORVIX_FIRMWARE_OLDEST_SIGNATURE}' is refused: ${oldest_signature_refusal}")
 endif()
 set(TORVIX_WEBSITE_ADDRESS "www.torvix.example"
     CACHE STRING "Web-site address quoted in the Load File instruction")

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     context.outputIsTerminal = torvix::ConsoleHelpers::isTerminal(stderr);
     context.defaultServerBaseUrl = torvix::BuildSettings::firmwareServerBaseUrl;
     context.defaultPublicKey = torvix::BuildSettings::firmwarePublicKey;
+    context.oldestCatalogueSignature = torvix::BuildSettings::oldestCatalogueSignature;
     context.waitForInput = torvix::StandardInput::waitUntilReadable;
 
     torvix::ConsoleHelpers::useUtf8Output();

@@ -6,6 +6,7 @@
 #include "core/ProductModels.h"
 #include "core/SignatureHelpers.h"
 #include "core/TextHelpers.h"
+#include "core/TrustedComment.h"
 #include "core/VersionHelpers.h"
 
 #include <ostream>
@@ -21,6 +22,7 @@ struct Source
 {
     juce::String location;
     juce::String publicKey;
+    juce::int64 oldestSignature = 0;
     bool isFolder = false;
 
     SignedCatalogueHelpers::Checked catalogue(int productId) const
@@ -33,15 +35,18 @@ struct Source
         if (folder.getChildFile("firmware.xml").getSize() >
                 static_cast<juce::int64>(CatalogueHelpers::maxDocumentBytes) ||
             !folder.getChildFile("firmware.xml").loadFileAsData(document))
-            return {
-                juce::ValueTree("firmwares"), "has no readable firmware.xml within its bounds", false, {}};
+        {
+            SignedCatalogueHelpers::Checked unreadable;
+            unreadable.problem = "has no readable firmware.xml within its bounds";
+            return unreadable;
+        }
         const auto signatureFile = folder.getChildFile("firmware.xml.minisig");
         const bool hasSignature =
             signatureFile.getSize() <= static_cast<juce::int64>(SignatureHelpers::maxSignatureFileBytes) &&
             signatureFile.loadFileAsData(signature);
         return SignedCatalogueHelpers::check(document, hasSignature ? &signature : nullptr,
-                                             "no firmware.xml.minisig of at most 2 KiB beside it", publicKey,
-                                             productId);
+                                             "no firmware.xml.minisig of at most 16 KiB beside it", publicKey,
+                                             productId, oldestSignature);
     }
 
     bool image(const juce::ValueTree& entry, juce::MemoryBlock& bytes) const
@@ -67,7 +72,9 @@ struct Source
 private:
     FirmwareServerClient client() const
     {
-        return {location, {}, HttpHelpers::blockingWait(FirmwareServerLimits{}.waitSliceMs), publicKey};
+        return FirmwareServerClient(location, {},
+                                    HttpHelpers::blockingWait(FirmwareServerLimits{}.waitSliceMs), publicKey,
+                                    oldestSignature);
     }
 };
 
@@ -78,6 +85,16 @@ juce::String lineOf(const juce::String& document, const juce::ValueTree& entry)
     if (at < 0)
         return {};
     return "line " + juce::String(juce::StringArray::fromLines(document.substring(0, at)).size()) + ": ";
+}
+
+// As trellan-upgrade versions says it: by which key, and when.
+juce::String signedText(const SignedCatalogueHelpers::Checked& catalogue)
+{
+    if (catalogue.signedBy.isEmpty())
+        return {};
+    return ", signed by key " + catalogue.signedBy +
+           (catalogue.signedAt.has_value() ? " on " + TrustedComment::asText(*catalogue.signedAt)
+                                           : juce::String());
 }
 
 juce::String imageProblem(const Source& source, const juce::ValueTree& entry, int productId)
@@ -95,9 +112,10 @@ juce::String imageProblem(const Source& source, const juce::ValueTree& entry, in
 }
 } // namespace
 
-int CatalogueChecker::check(const juce::String& sourceText, const juce::String& publicKey, std::ostream& out)
+int CatalogueChecker::check(const juce::String& sourceText, const juce::String& publicKey,
+                            juce::int64 oldestSignature, std::ostream& out)
 {
-    Source source{sourceText, publicKey,
+    Source source{sourceText, publicKey, oldestSignature,
                   juce::File::isAbsolutePath(sourceText) && juce::File(sourceText).isDirectory()};
     const auto document = source.document();
     int problems = 0;
@@ -124,9 +142,7 @@ int CatalogueChecker::check(const juce::String& sourceText, const juce::String& 
             if (const auto problem = imageProblem(source, entry, model.id); problem.isNotEmpty())
                 found.add("  problem: " + lineOf(document, entry) + label + ": " + problem);
         }
-        out << offered.joinIntoString(", ")
-            << (catalogue.signedBy.isNotEmpty() ? ", signed by key " + catalogue.signedBy : juce::String())
-            << "\n";
+        out << offered.joinIntoString(", ") << signedText(catalogue) << "\n";
         for (const auto& line : found)
             out << line << "\n";
         problems += found.size();

@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueChecker.h"
 #include "catalogue/CatalogueMaker.h"
 #include "core/SignatureHelpers.h"
+#include "core/TrustedComment.h"
 #include "core/Utf8Helpers.h"
 
 #include <CLI/CLI.hpp>
@@ -66,6 +67,13 @@ int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& 
                 return SignatureHelpers::parsePublicKey(juce::String(key)) ? "" : "not a minisign public key";
             },
             "KEY"));
+    long long oldestSignature = BuildSettings::oldestCatalogueSignature;
+    checkCommand
+        ->add_option("--oldest-signature", oldestSignature,
+                     "refuse a signature made before this time (seconds since 1970, the timestamp: of its "
+                     "trusted comment; 0: any), as the upgrader does")
+        ->capture_default_str()
+        ->check(CLI::Range(0LL, static_cast<long long>(TrustedComment::latestTime)));
 
     std::vector<const char*> argv{"trellan-catalogue"};
     for (const auto& argument : arguments)
@@ -87,7 +95,7 @@ int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& 
     const auto asFolder = folderNamed(source);
     const auto where =
         asFolder.isDirectory() ? asFolder.getFullPathName() : juce::String::fromUTF8(source.c_str());
-    const auto problems = CatalogueChecker::check(where, juce::String(publicKey), out);
+    const auto problems = CatalogueChecker::check(where, juce::String(publicKey), oldestSignature, out);
     out << (problems == 0 ? juce::String("No problem found.") : juce::String(problems) + " problems found.")
         << std::endl;
     return problems == 0 ? 0 : 1;

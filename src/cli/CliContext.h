@@ -31,7 +31,8 @@ struct CliContext
     const std::atomic<bool>& interrupted;
     bool outputIsTerminal = false;
     juce::String defaultServerBaseUrl;
-    std::string defaultPublicKey; // the build's key of the firmware catalogue; empty: not signed
+    std::string defaultPublicKey;             // the build's key of the firmware catalogue; empty: not signed
+    juce::int64 oldestCatalogueSignature = 0; // the catalogue's oldest signing time taken; 0: any
     std::string programName = "trellan-upgrade"; // in the help, the version and the messages
     std::string extraHelp;                       // a paragraph of the help before the exit codes
     UpgradeTimings timings;

@@ -4,6 +4,7 @@
 #include "core/ProductModels.h"
 #include "core/SignatureHelpers.h"
 #include "core/TextHelpers.h"
+#include "core/TrustedComment.h"
 #include "core/Utf8Helpers.h"
 
 #include <CLI/CLI.hpp>
@@ -50,7 +51,8 @@ void describe(CLI::App& app, CliOptions& options)
         ->callback([&options] { options.command = "list"; });
 
     auto* versions =
-        app.add_subcommand("versions", "List the firmware versions the server offers for a model");
+        app.add_subcommand("versions", "List the firmware versions the server offers for a model, and by "
+                                       "which key and when the list was signed");
     versions->callback([&options] { options.command = "versions"; });
     addModel(*versions, options, false);
     versions->add_option("--port", options.port, "the model of the controller on this MIDI port")
@@ -91,6 +93,14 @@ std::string unknownCommand(const std::vector<std::string>& arguments)
     return {};
 }
 
+std::string oldestSignatureText(const CliContext& context)
+{
+    if (context.oldestCatalogueSignature <= 0)
+        return {};
+    return ", no earlier than " + TrustedComment::asText(context.oldestCatalogueSignature).toStdString() +
+           " (the list this version came with)";
+}
+
 std::string withStandIns(const std::string& text)
 {
     if (!Utf8Helpers::isValid(text.data(), text.size()))
@@ -113,7 +123,8 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
            "--public-key", options.publicKey,
            "the minisign public key (its base64 line) the firmware server's catalogue must be signed "
            "with, in place of the build's" +
-               std::string(context.defaultPublicKey.empty() ? " (none: the catalogue is not checked)" : ""))
+               std::string(context.defaultPublicKey.empty() ? " (none: the catalogue is not checked)" : "") +
+               "; the signature must be made for firmware.xml" + oldestSignatureText(context))
         ->check(CLI::Validator(
             [](const std::string& key)
             {

@@ -4,6 +4,7 @@
 #include "core/ProductModels.h"
 #include "core/ServerUrlHelpers.h"
 #include "core/TextHelpers.h"
+#include "core/TrustedComment.h"
 #include "core/Utf8Helpers.h"
 #include "core/VersionHelpers.h"
 
@@ -138,7 +139,12 @@ ExitCode CommandLineUpgrader::versions()
     const auto& catalogue = fetched.entries;
     report["signed"] = fetched.signedBy.isNotEmpty();
     if (fetched.signedBy.isNotEmpty())
+    {
         report["keyId"] = exact(fetched.signedBy);
+        report["signedAt"] = fetched.signedAt.has_value()
+                                 ? nlohmann::ordered_json(exact(TrustedComment::asIso8601(*fetched.signedAt)))
+                                 : nlohmann::ordered_json(nullptr);
+    }
     if (catalogue.getNumChildren() == 0)
         return fail(ExitCode::firmwareUnavailable, source.nothingOffered(productId, fetched));
 
@@ -158,6 +164,11 @@ ExitCode CommandLineUpgrader::versions()
                 item[key] = exact(entry[key].toString());
         entries.push_back(item);
     }
+    if (fetched.signedBy.isNotEmpty())
+        say("Signed by key " + fetched.signedBy +
+            (fetched.signedAt.has_value() ? " on " + TrustedComment::asText(*fetched.signedAt)
+                                          : juce::String()) +
+            ".");
     report["newest"] = exact(catalogue.getChild(newest)["version"].toString());
     report["versions"] = entries;
     return ExitCode::success;

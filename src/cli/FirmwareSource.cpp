@@ -32,7 +32,7 @@ FirmwareServerClient FirmwareSource::makeClient() const
     return {serverBaseUrl, context.serverLimits,
             HttpHelpers::blockingWait(context.serverLimits.waitSliceMs,
                                       [&interrupted] { return !interrupted.load(); }),
-            publicKey};
+            publicKey, context.oldestCatalogueSignature};
 }
 
 FirmwareServerClient::Catalogue FirmwareSource::fetchCatalogue(int productId) const

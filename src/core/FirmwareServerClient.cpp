@@ -22,9 +22,10 @@ juce::String whyNot(const HttpHelpers::Response& response)
 } // namespace
 
 FirmwareServerClient::FirmwareServerClient(juce::String baseUrlToUse, FirmwareServerLimits limitsToUse,
-                                           HttpHelpers::Wait waitToUse, juce::String publicKeyToUse)
+                                           HttpHelpers::Wait waitToUse, juce::String publicKeyToUse,
+                                           juce::int64 oldestSignatureToUse)
     : baseUrl(std::move(baseUrlToUse)), limits(limitsToUse), wait(std::move(waitToUse)),
-      publicKey(std::move(publicKeyToUse))
+      publicKey(std::move(publicKeyToUse)), oldestSignature(oldestSignatureToUse)
 {
 }
 
@@ -97,7 +98,7 @@ FirmwareServerClient::Catalogue FirmwareServerClient::fetchCheckedCatalogue(int 
             ? session.get(catalogueUrl + ".minisig", ofTheSignature, wait)
             : HttpHelpers::Response{false, 0, {}, "the catalogue's time limit was reached"};
     return SignedCatalogueHelpers::check(response.body, signature.succeeded() ? &signature.body : nullptr,
-                                         whyNot(signature), publicKey, productId);
+                                         whyNot(signature), publicKey, productId, oldestSignature);
 }
 
 juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const

@@ -19,9 +19,10 @@ class FirmwareServerClient
 public:
     /** wait is the caller's side of every request (see HttpHelpers::Wait). With a public key (minisign's,
         as its base64 line or whole file) the catalogue counts only with a valid signature by that key
-        beside it. */
+        beside it, made for firmware.xml and, when oldestSignature is above 0, no earlier than that
+        (seconds since 1970; see SignedCatalogueHelpers::check). */
     FirmwareServerClient(juce::String baseUrl, FirmwareServerLimits limits, HttpHelpers::Wait wait,
-                         juce::String publicKey = {});
+                         juce::String publicKey = {}, juce::int64 oldestSignature = 0);
 
     /** A fetched catalogue and what became of it. */
     using Catalogue = SignedCatalogueHelpers::Checked;
@@ -67,6 +68,7 @@ private:
     const FirmwareServerLimits limits;
     const HttpHelpers::Wait wait;
     const juce::String publicKey;
+    const juce::int64 oldestSignature;
 };
 
 } // namespace torvix

@@ -1,5 +1,6 @@
 #include "core/SignatureHelpers.h"
 
+#include "core/SignatureFile.h"
 #include "core/Utf8Helpers.h"
 
 #include <sodium.h>
@@ -13,9 +14,6 @@ namespace torvix::SignatureHelpers
 namespace
 {
 constexpr const char* untrustedPrefix = "untrusted comment: ";
-constexpr const char* trustedPrefix = "trusted comment: ";
-// minisign's longest comment, with its prefix.
-constexpr size_t maxLineBytes = 1024 + 32;
 
 bool sodiumReady()
 {
@@ -32,33 +30,6 @@ template <size_t size> bool decodeExactly(const std::string& text, std::array<ju
     return sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &decoded, &end,
                              sodium_base64_VARIANT_ORIGINAL) == 0 &&
            decoded == size && end == text.data() + text.size();
-}
-
-// The file's four lines, each without its line break; empty when the structure is not exactly that.
-std::vector<std::string> fourLines(const char* data, size_t size)
-{
-    std::string text(data, size);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    if (text.find_first_of(std::string("\r\0", 2)) != std::string::npos)
-        return {};
-
-    std::vector<std::string> lines;
-    for (size_t start = 0;;)
-    {
-        const auto end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos || lines.size() > 4 || lines.back().size() > maxLineBytes)
-            break;
-        start = end + 1;
-    }
-    const bool fits = lines.size() == 4 && lines.back().size() <= maxLineBytes;
-    return fits ? lines : std::vector<std::string>{};
-}
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
 }
 
 Verdict refused(const char* problem)
@@ -113,16 +84,17 @@ Verdict verify(const void* message, size_t messageBytes, const void* signatureFi
 {
     if (!sodiumReady())
         return refused("the signature cannot be checked");
-    if (signatureBytes > maxSignatureFileBytes)
-        return refused("the signature file is too large");
 
-    const auto lines = fourLines(static_cast<const char*>(signatureFile), signatureBytes);
-    if (lines.empty() || !startsWith(lines[0], untrustedPrefix) || !startsWith(lines[2], trustedPrefix))
-        return refused("the signature file is not laid out as one");
+    const auto read = SignatureFile::read(signatureFile, signatureBytes);
+    if (read.problem != nullptr)
+        return {false, juce::String("the signature file is not laid out as one: ") + read.problem, {}};
+    const auto& lines = read.lines;
 
     std::array<juce::uint8, 74> signatureLine{};
     std::array<juce::uint8, 64> commentSignature{};
-    if (!decodeExactly(lines[1], signatureLine) || !decodeExactly(lines[3], commentSignature))
+    if (!SignatureFile::decodeBase64(lines.signature, signatureLine.data(), signatureLine.size()) ||
+        !SignatureFile::decodeBase64(lines.commentSignature, commentSignature.data(),
+                                     commentSignature.size()))
         return refused("the signature file is not valid base64 of the right length");
 
     const std::array<juce::uint8, 2> algorithm{signatureLine[0], signatureLine[1]};
@@ -137,7 +109,7 @@ Verdict verify(const void* message, size_t messageBytes, const void* signatureFi
         return refused("the signature does not match the file");
 
     // The trusted comment is signed together with the signature it follows.
-    const auto comment = lines[2].substr(std::string(trustedPrefix).size());
+    const auto& comment = lines.trustedComment;
     std::vector<unsigned char> signedComment(signature.begin(), signature.end());
     signedComment.insert(signedComment.end(), comment.begin(), comment.end());
     if (crypto_sign_verify_detached(commentSignature.data(), signedComment.data(), signedComment.size(),

@@ -21,8 +21,9 @@ struct PublicKey
 /** The key from its base64 line ("RWQ...") or a whole minisign.pub file; nothing when the text is no key. */
 std::optional<PublicKey> parsePublicKey(const juce::String& text);
 
-/** A signature file is a few hundred bytes; anything much larger is not one. */
-inline constexpr size_t maxSignatureFileBytes = 2048;
+/** The most of a signature file that is fetched or read: minisign itself reads at most its first 9,406
+    bytes (its four lines at their longest), and what follows them it ignores. */
+inline constexpr size_t maxSignatureFileBytes = 16 * 1024;
 
 struct Verdict
 {
@@ -31,9 +32,10 @@ struct Verdict
     juce::String trustedComment; // the signed comment, when valid
 };
 
-/** Checks a minisign signature file against the exact bytes it is meant to sign: its exact line
-    structure, strict base64, the key id, the signature (prehashed "ED" or legacy "Ed") and the
-    signature of its trusted comment. */
+/** Checks a minisign signature file against the exact bytes it is meant to sign, reading it exactly as
+    minisign 0.11 does (SignatureFile): its lines and their lengths, its base64, the key id, the signature
+    (prehashed "ED" or legacy "Ed") and the signature of its trusted comment. What the trusted comment
+    says is the caller's to judge. */
 Verdict verify(const void* message, size_t messageBytes, const void* signatureFile, size_t signatureBytes,
                const PublicKey& publicKey);
 

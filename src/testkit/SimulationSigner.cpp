@@ -27,6 +27,12 @@ std::vector<unsigned char> keyed(char first, char second, const std::array<unsig
     line.insert(line.end(), rest.begin(), rest.end());
     return line;
 }
+// The trusted comment minisign -S writes for firmware.xml signed now.
+std::string toolsTrustedComment(bool legacy)
+{
+    return "timestamp:" + std::to_string(juce::Time::currentTimeMillis() / 1000) + "\tfile:firmware.xml" +
+           (legacy ? "" : "\thashed");
+}
 } // namespace
 
 SimulationSigner::SimulationSigner(const juce::String& keyName)
@@ -65,7 +71,8 @@ juce::String SimulationSigner::publicKeyFile() const
            publicKeyLine() + "\n";
 }
 
-std::string SimulationSigner::sign(const void* data, size_t size, bool legacy) const
+std::string SimulationSigner::sign(const void* data, size_t size, bool legacy,
+                                   const std::string& trustedComment) const
 {
     const auto* message = static_cast<const unsigned char*>(data);
     std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
@@ -80,9 +87,8 @@ std::string SimulationSigner::sign(const void* data, size_t size, bool legacy) c
 
     const auto signatureLine = keyed('E', legacy ? 'd' : 'D', keyId, signature);
 
-    // The trusted comment minisign writes, with a fixed time so that a signature is the same on every
-    // run; it is signed together with the signature it follows.
-    const std::string comment = std::string("timestamp:0\tfile:firmware.xml") + (legacy ? "" : "\thashed");
+    // The trusted comment is signed together with the signature it follows.
+    const auto comment = trustedComment.empty() ? toolsTrustedComment(legacy) : trustedComment;
     std::vector<unsigned char> signedComment(signature.begin(), signature.end());
     signedComment.insert(signedComment.end(), comment.begin(), comment.end());
     std::array<unsigned char, crypto_sign_BYTES> commentSignature{};
@@ -93,9 +99,10 @@ std::string SimulationSigner::sign(const void* data, size_t size, bool legacy) c
            "\ntrusted comment: " + comment + "\n" + base64(commentSignature) + "\n";
 }
 
-std::string SimulationSigner::sign(const juce::String& document, bool legacy) const
+std::string SimulationSigner::sign(const juce::String& document, bool legacy,
+                                   const std::string& trustedComment) const
 {
-    return sign(document.toRawUTF8(), document.getNumBytesAsUTF8(), legacy);
+    return sign(document.toRawUTF8(), document.getNumBytesAsUTF8(), legacy, trustedComment);
 }
 
 } // namespace torvix

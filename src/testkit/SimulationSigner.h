@@ -30,11 +30,13 @@ public:
 
     /** minisign's signature file for the exact bytes: prehashed ("ED", over their BLAKE2b-512) or, on
         request, legacy ("Ed", over the bytes themselves), and the trusted comment signed together with
-        that signature. The trusted comment is minisign's, for firmware.xml at time 0. */
-    std::string sign(const void* data, size_t size, bool legacy = false) const;
+        that signature. Without a trusted comment it writes minisign's own for firmware.xml, signed now. */
+    std::string sign(const void* data, size_t size, bool legacy = false,
+                     const std::string& trustedComment = {}) const;
 
     /** The same for a text, signed as its UTF-8 bytes. */
-    std::string sign(const juce::String& document, bool legacy = false) const;
+    std::string sign(const juce::String& document, bool legacy = false,
+                     const std::string& trustedComment = {}) const;
 
 private:
     std::array<unsigned char, 8> keyId{};

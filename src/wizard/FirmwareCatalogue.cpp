@@ -28,7 +28,7 @@ bool runMessageLoopUntilEnded(const juce::WaitableEvent& ended)
 FirmwareServerClient FirmwareUpgradeComponent::firmwareServer() const
 {
     return {settings.firmwareServerBaseUrl, settings.serverLimits, runMessageLoopUntilEnded,
-            settings.firmwarePublicKey};
+            settings.firmwarePublicKey, settings.oldestCatalogueSignature};
 }
 
 void FirmwareUpgradeComponent::fetchFirmwareCatalogue()

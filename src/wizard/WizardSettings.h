@@ -16,6 +16,8 @@ struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
     juce::String firmwarePublicKey{BuildSettings::firmwarePublicKey}; // empty: the catalogue is not signed
+    // The catalogue's oldest signing time taken (seconds since 1970); 0: any.
+    juce::int64 oldestCatalogueSignature = BuildSettings::oldestCatalogueSignature;
     juce::String webSiteAddress{BuildSettings::webSiteAddress};
     int testModeKey = static_cast<int>(
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey)));

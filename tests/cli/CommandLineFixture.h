@@ -47,6 +47,7 @@ protected:
         context.timings = UpgradeTimings{}.scaledDown(10);
         context.upgradePortWaitMs = 1500;
         context.outputIsTerminal = terminal;
+        context.oldestCatalogueSignature = oldestCatalogueSignature;
         return CommandLineUpgrader(context).run(arguments);
     }
 
@@ -82,6 +83,7 @@ protected:
     FirmwareServer server{firmware};
     std::atomic<bool> interrupted{false};
     bool terminal = false; // whether standard error counts as a terminal
+    juce::int64 oldestCatalogueSignature = 0;
     std::ostringstream out, err;
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile("cli_" + juce::Uuid().toString());

@@ -206,8 +206,9 @@ TEST_F(CommandLine, OnlyAnHttpsServerBaseOrALoopbackOneIsUsed)
     EXPECT_NE(err.str().find("warning"), std::string::npos) << err.str();
 }
 
-// With the maker's key, only a signed catalogue counts; the JSON says by which key it was signed. Signed
-// by the simulation's signer, so that it runs under Wine too.
+// With the maker's key, only a signed catalogue counts, and not one signed before the build's oldest
+// signing time; the output says by which key it was signed, and when. Signed by the simulation's signer,
+// so that it runs under Wine too.
 TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
 {
     const test::MinisignKey maker(test::MinisignKey::Maker::simulationSigner);
@@ -215,7 +216,7 @@ TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
     const juce::String catalogue =
         R"(<firmwares><fw pid="171" name="X" version="1.0" fw="trellan-x-olvex-v2-a.bin" sha256=")" +
         juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
-    const auto signature = maker.sign(catalogue);
+    const auto signature = maker.sign(catalogue, false, "timestamp:1767225600\tfile:firmware.xml\thashed");
     test::TestHttpServer signedServer, unsignedServer;
     for (auto* each : {&signedServer, &unsignedServer})
         each->serveText("/firmware.xml", 200, catalogue);
@@ -227,7 +228,32 @@ TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
               0)
         << err.str();
     EXPECT_TRUE(static_cast<bool>(json()["signed"]));
-    EXPECT_FALSE(json()["keyId"].toString().isEmpty());
+    const auto keyId = json()["keyId"].toString();
+    EXPECT_EQ(keyId, maker.publicKeyFile()
+                         .upToFirstOccurrenceOf("\n", false, false)
+                         .fromLastOccurrenceOf(" ", false, false));
+    EXPECT_EQ(json()["signedAt"].toString(), "2026-01-01T00:00:00Z");
+    oldestCatalogueSignature = 1767225600; // the same second still counts
+    ASSERT_EQ(run({"--server", signedServer.baseUrl().toStdString(), "--public-key", key, "versions",
+                   "--model", "171"}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Signed by key " + keyId.toStdString() + " on 2026-01-01 00:00:00 UTC.\n"),
+              std::string::npos)
+        << out.str();
+
+    oldestCatalogueSignature = 1767225601;
+    EXPECT_EQ(run({"--json", "--server", signedServer.baseUrl().toStdString(), "--public-key", key,
+                   "versions", "--model", "171"}),
+              4);
+    EXPECT_NE(err.str().find("nothing from it will be installed (it was signed on 2026-01-01 00:00:00 UTC, "
+                             "earlier than the list this version of the upgrader came with, signed on "
+                             "2026-01-01 00:00:01 UTC: an outdated list may offer firmware that has since "
+                             "been withdrawn)\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(static_cast<bool>(json()["signed"]));
+    oldestCatalogueSignature = 0;
 
     EXPECT_EQ(run({"--server", unsignedServer.baseUrl().toStdString(), "--public-key", key, "versions",
                    "--model", "171"}),

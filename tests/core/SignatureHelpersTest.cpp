@@ -1,6 +1,6 @@
 // Signatures of the firmware catalogue, made by Debian's minisign tool as the maker makes them or by the
 // simulation's signer (the same checks under Wine, where the tool does not run), and every way a
-// signature file from a server can be wrong.
+// signature can fail to be the maker's for the document. How its lines are read is SignatureFileTest's.
 
 #include "core/SignatureHelpers.h"
 #include "support/MinisignKey.h"
@@ -99,10 +99,8 @@ TEST_P(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
     const Row rows[] = {
         {"Prehashed", [&] { return valid; }, {}, nullptr},
         {"Legacy", [&] { return legacy; }, {}, nullptr},
-        {"NoFinalLineBreak", [&] { return valid.substr(0, valid.size() - 1); }, {}, nullptr},
         {"DocumentChanged", [&] { return valid; }, document + " ", "does not match"},
         {"AnotherKey", [&] { return byOther; }, {}, "another key"},
-        {"Missing", [] { return std::string(); }, {}, "not laid out"},
         {"BadBase64", [&] { return change(1, "*" + lines[1].substr(1)); }, {}, "base64"},
         {"WrongLength", [&] { return change(1, lines[1].substr(4)); }, {}, "base64"},
         {"BadCommentSignature", [&] { return change(3, lines[3].substr(0, 40)); }, {}, "base64"},
@@ -114,18 +112,7 @@ TEST_P(Signatures, OnlyTheMakersUntouchedSignatureOfTheExactDocumentCounts)
          [&] { return change(1, withAlgorithm(lines[1], "Ed")); },
          {},
          "does not match"},
-        {"OverlongLine", [&] { return change(0, lines[0] + std::string(1100, 'x')); }, {}, "not laid out"},
-        {"HugeFile", [&] { return valid + std::string(100000, '\n'); }, {}, "too large"},
         {"TrustedCommentChanged", [&] { return change(2, lines[2] + "!"); }, {}, "trusted comment"},
-        {"NoTrustedCommentLine", [&] { return change(2, "comment: x"); }, {}, "not laid out"},
-        {"WindowsLineEnds", [&] { return joined(lines, "\r\n"); }, {}, "not laid out"},
-        {"FiveLines", [&] { return valid + "\n"; }, {}, "not laid out"},
-        {"ThreeLines",
-         [&] {
-             return joined({lines[0], lines[1], lines[2]});
-         },
-         {},
-         "not laid out"},
     };
     for (const auto& row : rows)
     {

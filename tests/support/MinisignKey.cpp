@@ -1,7 +1,5 @@
 #include "support/MinisignKey.h"
 
-#include "support/ProgramRun.h"
-
 namespace torvix::test
 {
 
@@ -36,18 +34,32 @@ juce::String MinisignKey::publicKeyFile() const
     return signer != nullptr ? signer->publicKeyFile() : folder.getChildFile("key.pub").loadFileAsString();
 }
 
-std::string MinisignKey::sign(const juce::String& document, bool legacy) const
+std::string MinisignKey::sign(const juce::String& document, bool legacy,
+                              const std::string& trustedComment) const
 {
     if (signer != nullptr)
-        return signer->sign(document, legacy);
+        return signer->sign(document, legacy, trustedComment);
 
-    const auto file = folder.getChildFile("document");
-    const auto signature = folder.getChildFile("document.minisig");
+    // Named as the catalogue is, so that the tool's own trusted comment names it.
+    const auto file = folder.getChildFile("firmware.xml");
+    const auto signature = folder.getChildFile("firmware.xml.minisig");
     signature.deleteFile();
     file.replaceWithData(document.toRawUTF8(), document.getNumBytesAsUTF8()); // the exact bytes served
+    const auto comment = trustedComment.empty()
+                             ? juce::String()
+                             : " -t '" + juce::String(trustedComment).replace("'", "'\\''") + "'";
     const auto run = runCommand("cd '" + folder.getFullPathName() + "' && minisign -S " +
-                                (legacy ? "-l " : "") + "-s key.key -m document");
+                                (legacy ? "-l " : "") + "-s key.key -m firmware.xml" + comment);
     return run.exitStatus == 0 ? signature.loadFileAsString().toStdString() : std::string();
+}
+
+ProgramRun MinisignKey::verifyWithTool(const juce::String& document, const std::string& signature) const
+{
+    folder.createDirectory();
+    folder.getChildFile("checked.xml").replaceWithData(document.toRawUTF8(), document.getNumBytesAsUTF8());
+    folder.getChildFile("checked.minisig").replaceWithData(signature.data(), signature.size());
+    return runCommand("cd '" + folder.getFullPathName() + "' && minisign -V -Q -P '" + publicKeyLine() +
+                      "' -m checked.xml -x checked.minisig");
 }
 
 } // namespace torvix::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ProgramRun.h"
 #include "testkit/SimulationSigner.h"
 
 #include <juce_core/juce_core.h>
@@ -55,9 +56,15 @@ public:
     /** The public key file, its comment naming the key id. */
     juce::String publicKeyFile() const;
 
-    /** The signature file for the document's UTF-8 bytes (prehashed; legacy on request); empty when the
-        tool failed. */
-    std::string sign(const juce::String& document, bool legacy = false) const;
+    /** The signature file for the document's UTF-8 bytes, signed as firmware.xml (prehashed; legacy on
+        request), with the tool's own trusted comment, signed now, or the one given; empty when the tool
+        failed. */
+    std::string sign(const juce::String& document, bool legacy = false,
+                     const std::string& trustedComment = {}) const;
+
+    /** Debian's minisign -V -Q of the document with this signature file and key: its exit status, and on
+        success the trusted comment as it prints it. */
+    ProgramRun verifyWithTool(const juce::String& document, const std::string& signature) const;
 
 private:
     juce::File folder;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace torvix
 {
 namespace
@@ -55,7 +57,14 @@ TEST(SimulationSigner, DebianMinisignAcceptsWhatItSigns)
         EXPECT_EQ(run.exitStatus == 0, row.accepted) << run.output;
         if (row.accepted)
         {
-            EXPECT_TRUE(run.output.contains("Trusted comment: timestamp:0\tfile:firmware.xml")) << run.output;
+            // minisign's own comment, for firmware.xml, signed now.
+            const auto comment =
+                run.output.fromFirstOccurrenceOf("Trusted comment: ", false, false).trimEnd();
+            const auto signedAt =
+                comment.fromFirstOccurrenceOf("timestamp:", false, false).getLargeIntValue();
+            EXPECT_LE(std::abs(signedAt - juce::Time::currentTimeMillis() / 1000), 600) << comment;
+            EXPECT_EQ(comment.fromFirstOccurrenceOf("\t", false, false),
+                      row.legacy ? "file:firmware.xml" : "file:firmware.xml\thashed");
         }
     }
     folder.deleteRecursively();

@@ -596,37 +596,62 @@ TEST_F(FirmwareSelection, FileChooserChecksTheNameAgainstTheLatestConnectedProdu
     }
 }
 
-// With the maker's key, a catalogue without its signature is not offered: one box says why, then the file
-// chooser opens as for a server that offers nothing.
-TEST_F(FirmwareSelection, AnUnsignedCatalogueIsRefusedWithItsReason)
+// With the maker's key, a catalogue without its signature, or signed before the build's oldest signing
+// time, is not offered: one box says why, then the file chooser opens as for a server that offers nothing.
+TEST_F(FirmwareSelection, AnUnsignedOrOutdatedCatalogueIsRefusedWithItsReason)
 {
     if (!test::MinisignKey::toolRunsHere())
         GTEST_SKIP() << test::MinisignKey::noToolHere;
     test::MinisignKey maker;
     ASSERT_TRUE(maker.isValid());
-    serveCatalogue(R"(<fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
-                   juce::String::repeatedString("0", 64) + R"("/>)");
-    WizardSettings settings;
-    settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
-    settings.firmwareServerBaseUrl = server.baseUrl();
-    settings.firmwarePublicKey = maker.publicKeyLine();
-    wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
-    wizard->updateProgress(2);
+    const auto entries = R"(<fw pid="171" name="X" version="1.0" fw="a.bin" sha256=")" +
+                         juce::String::repeatedString("0", 64) + R"("/>)";
+    serveCatalogue(entries);
 
+    struct Row
     {
+        const char* name;
+        std::string trustedComment; // nothing: no signature is served
+        juce::int64 oldestSignature;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"Unsigned", {}, 0, "its signature could not be fetched (HTTP status 404)"},
+        {"Outdated", "timestamp:1000000000\tfile:firmware.xml\thashed", 1767225600,
+         "it was signed on 2001-09-09 01:46:40 UTC, earlier than the list this version of the upgrader came "
+         "with, signed on 2026-01-01 00:00:00 UTC: an outdated list may offer firmware that has since been "
+         "withdrawn"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (!row.trustedComment.empty())
+        {
+            const auto signature =
+                maker.sign("<firmwares>" + entries + "</firmwares>", false, row.trustedComment);
+            server.serve("/firmware.xml.minisig", 200, juce::MemoryBlock(signature.data(), signature.size()));
+        }
+        WizardSettings settings;
+        settings.nativeFileChooser = false; // Windows' own chooser is no window of the test's
+        settings.firmwareServerBaseUrl = server.baseUrl();
+        settings.firmwarePublicKey = maker.publicKeyLine();
+        settings.oldestCatalogueSignature = row.oldestSignature;
+        wizard = std::make_unique<FirmwareUpgradeComponent>(171, true, bus, settings);
+        wizard->updateProgress(2);
+
         ModalBoxAnswerer answerer;
         answerer.expect("Firmware Verification")
             .withMessage(
                 "The list of firmware from the server could not be verified, so nothing from it will "
-                "be installed.\n\nThe list could not be verified: its signature could not be fetched "
-                "(HTTP status 404).")
+                "be installed.\n\nThe list could not be verified: " +
+                juce::String(row.reason) + ".")
             .press("OK");
         answerer.expect("Choose The Firmware File").press("Cancel");
         wizard->doStep4();
         EXPECT_EQ(answerer.pendingAnswers(), 0);
     }
     EXPECT_EQ(server.countRequests("/a.bin"), 0);
-    EXPECT_EQ(server.countRequests("/firmware.xml.minisig"), 1);
+    EXPECT_EQ(server.countRequests("/firmware.xml.minisig"), 2);
 }
 
 // The file name the server gives an image must fit the model, as a local file's must: another model's
