@@ -4,6 +4,7 @@
 
 #include "core/WriterLock.h"
 #include "support/ProgramRun.h"
+#include "support/PromptedProgram.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -12,10 +13,6 @@
 
 #if !JUCE_WINDOWS
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -31,112 +28,7 @@ TEST(CommandLineProgram, SignalsClosedPipesAndEndlessInput)
 }
 #else
 
-/** The program with its standard input a pipe that stays open, as a terminal with no answer typed yet,
-    and its output and errors joined in a second pipe. It runs in a process group of its own, as a shell's
-    job does, so that a signal that stops a job stops it wherever the test runs. */
-class PromptedProgram
-{
-public:
-    explicit PromptedProgram(std::vector<std::string> arguments)
-    {
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        close(in[0]);
-        close(out[1]);
-        toProgram = in[1];
-        fromProgram = out[0];
-    }
-
-    ~PromptedProgram()
-    {
-        if (pid > 0 && !exited)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(toProgram);
-        close(fromProgram);
-    }
-
-    /** Reads the output until it holds the text, the output ends or the time is up. */
-    bool waitForOutput(const std::string& text, int timeoutMs)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-        while (output.find(text) == std::string::npos)
-            if (!readMore(static_cast<int>(deadline - juce::Time::getMillisecondCounter())))
-                return false;
-        return true;
-    }
-
-    /** The exit status once the program has ended within the time; stopped: -2 (and it can go on); else -1.
-        The output is read up to that moment. */
-    int waitForExit(int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 10)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG | WUNTRACED) == pid)
-            {
-                exited = !WIFSTOPPED(status);
-                while (readMore(exited ? 1000 : 200))
-                {
-                }
-                return WIFSTOPPED(status) ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-
-    /** Types an answer at the prompt. */
-    void answer(const std::string& text)
-    {
-        [[maybe_unused]] const auto written = write(toProgram, text.data(), text.size());
-    }
-
-    pid_t pid = -1;
-    std::string output;
-
-private:
-    /** Adds what the program wrote next; false at the output's end or when nothing came in time. */
-    bool readMore(int timeoutMs)
-    {
-        pollfd readable{fromProgram, POLLIN, 0};
-        if (timeoutMs <= 0 || poll(&readable, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[512];
-        const auto got = read(fromProgram, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        output.append(buffer, static_cast<size_t>(got));
-        return true;
-    }
-
-    int toProgram = -1;
-    int fromProgram = -1;
-    bool exited = false;
-};
+using test::PromptedProgram;
 
 class SignalAtThePrompt : public testing::TestWithParam<int>
 {
