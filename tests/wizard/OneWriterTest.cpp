@@ -21,12 +21,6 @@ namespace
 using test::ModalBoxAnswerer;
 using Mode = EmulatedController::Mode;
 
-juce::String refusalNaming(const juce::String& holder)
-{
-    return "Another program is writing firmware into a controller: " + holder +
-           ". Wait until it has finished, then try again.";
-}
-
 /** Runs the action once, from the message loop, as soon as the condition holds. */
 class OnceWhen : private juce::Timer
 {
@@ -77,6 +71,12 @@ TEST_F(OneWriter, TheWindowAndTheCommandLineRefuseEachOther)
     GTEST_SKIP() << "starts the command line as a second process with POSIX calls";
 }
 #else
+juce::String refusalNaming(const juce::String& holder)
+{
+    return "Another program is writing firmware into a controller: " + holder +
+           ". Wait until it has finished, then try again.";
+}
+
 // The window and the command line at once, each refused while the other writes.
 TEST_F(OneWriter, TheWindowAndTheCommandLineRefuseEachOther)
 {
