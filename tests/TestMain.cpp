@@ -1,4 +1,5 @@
 #include "guisupport/GuiHelpers.h"
+#include "support/PrivateRuntimeFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,6 +59,7 @@ void createWindowManagerAtoms() {}
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    const torvix::test::PrivateRuntimeFolder runtimeFolder;
     createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     torvix::test::behaveAsStandaloneApplication();

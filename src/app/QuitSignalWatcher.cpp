@@ -31,6 +31,7 @@ QuitSignalWatcher::QuitSignalWatcher(std::function<void()> callback) : onQuitSig
     action.sa_handler = markQuitSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGQUIT, &action, &previousQuit);
     sigaction(SIGTERM, &action, &previousTerminate);
     sigaction(SIGHUP, &action, &previousHangUp);
     startTimer(100);
@@ -41,6 +42,7 @@ QuitSignalWatcher::~QuitSignalWatcher()
 {
 #if JUCE_LINUX || JUCE_BSD
     sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGQUIT, &previousQuit, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
     sigaction(SIGHUP, &previousHangUp, nullptr);
 #endif

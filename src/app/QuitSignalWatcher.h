@@ -8,9 +8,9 @@
 namespace torvix
 {
 
-/** Routes SIGINT, SIGTERM and SIGHUP (the terminal it was started from closed) to a quit request on the
-   message thread, so that they follow the same rule as the window's close button. Where the platform has no
-   such signals for an application, it does nothing. The previous handlers come back when it goes. */
+/** Routes SIGINT, SIGQUIT, SIGTERM and SIGHUP (the terminal it was started from closed) to a quit request on
+   the message thread, so that they follow the same rule as the window's close button. Where the platform has
+   no such signals for an application, it does nothing. The previous handlers come back when it goes. */
 class QuitSignalWatcher : private juce::Timer
 {
 public:
@@ -23,6 +23,9 @@ private:
     std::function<void()> onQuitSignal;
 #if JUCE_LINUX || JUCE_BSD
     struct sigaction previousInterrupt
+    {
+    };
+    struct sigaction previousQuit
     {
     };
     struct sigaction previousTerminate

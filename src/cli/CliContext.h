@@ -2,6 +2,7 @@
 
 #include "core/FirmwareServerLimits.h"
 #include "core/UpgradeTimings.h"
+#include "core/WriterLock.h"
 #include "midi/MidiService.h"
 
 #include <atomic>
@@ -38,6 +39,7 @@ struct CliContext
     UpgradeTimings timings;
     FirmwareServerLimits serverLimits;
     int upgradePortWaitMs = 15000; // how long a controller may take to come back in upgrade mode
+    juce::String writerLockName{WriterLock::controllersName}; // the one writer's lock (see WriterLock)
 
     /** Waits up to the given time for an answer to be readable from `in`; false if none is yet. Without
         it, `in` is read at once, as a string stream can be. */
@@ -50,7 +52,7 @@ enum class ExitCode
     success = 0,
     failure = 1,             // anything not below
     usage = 2,               // the command line is wrong
-    noController = 3,        // no controller, several, or one in the wrong mode
+    noController = 3,        // no controller, several, one in the wrong mode, or another program writing
     firmwareUnavailable = 4, // not on the server, the download or a check of the image failed
     uploadFailed = 5,        // the controller was touched and did not end with the new firmware
     notStarted = 6,          // interrupted or not confirmed before anything was sent

@@ -137,8 +137,9 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
     app.require_subcommand(1);
     app.footer(context.extraHelp +
-               "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
-               "in the wrong mode; 4 firmware not found, download or check failed; 5 the upload failed; "
+               "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, one "
+               "in the wrong mode, or another program writing firmware; 4 firmware not found, download or "
+               "check failed; 5 the upload failed; "
                "6 interrupted or not confirmed before anything was sent; 7 interrupted after the controller "
                "was asked to restart in firmware upgrade mode, nothing written (switch it off and on).");
     describe(app, options);

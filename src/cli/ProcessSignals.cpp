@@ -44,13 +44,14 @@ const std::atomic<bool>& ProcessSignals::install()
     // Ctrl-C and Ctrl-Break stand for SIGINT, closing the console window for SIGHUP.
     SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 #else
-    // No SA_RESTART: a wait in poll() returns at the signal, and the flag is looked at then.
+    // No SA_RESTART: a wait in poll() returns at the signal, and the flag is looked at then. SIGQUIT (the
+    // terminal's quit key) is one more way to ask the program to end, not a reason to cut an upload short.
     struct sigaction action
     {
     };
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
         sigaction(signalNumber, &action, nullptr);
 
     // A reader that went away (| head, a closed terminal) makes writes fail instead; output is a report

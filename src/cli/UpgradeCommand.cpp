@@ -8,9 +8,11 @@
 #include "core/BootloaderLink.h"
 #include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
+#include "core/StopRequestGuard.h"
 #include "core/TextHelpers.h"
 #include "core/UploadPowerGuard.h"
 #include "core/Utf8Helpers.h"
+#include "core/WriterLock.h"
 
 #include <istream>
 #include <ostream>
@@ -56,6 +58,12 @@ nlohmann::ordered_json describeImage(const FirmwareSource::Image& image)
 
 ExitCode CommandLineUpgrader::upgrade(bool recover)
 {
+    // Held to the end of the reset. Taken before the ports are looked at: a controller another program has
+    // put into upgrade mode is no stuck one to recover.
+    const WriterLock writerLock(context.writerLockName, juce::String(context.programName));
+    if (!writerLock.isHeld())
+        return fail(ExitCode::noController, writerLock.whyRefused());
+
     const PortSurvey survey(context.midiService);
     PortSurvey::Port port;
     UpgradeModeSwitch::UpgradePort upgradePort;
@@ -204,14 +212,16 @@ ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& u
     const auto sliceMs = context.timings.sliceMs;
     auto result = juce::Result::ok();
     {
-        // A computer that went to sleep now would break the upload off.
+        // A computer that went to sleep now would break the upload off, and Ctrl-Z would stop it half-way.
         const UploadPowerGuard keepAwake;
+        const StopRequestGuard stopAfterTheReset;
         result = link.upload(
             static_cast<const juce::uint8*>(image.getData()), image.getSize(), productId, reporter,
             [&reporter, sliceMs]
             {
                 juce::Thread::sleep(sliceMs);
                 reporter.noteAnyInterruption();
+                reporter.noteAnyStopRequest(StopRequestGuard::stopRequested());
             },
             context.timings);
     }

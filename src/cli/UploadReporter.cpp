@@ -51,6 +51,17 @@ void UploadReporter::noteAnyInterruption()
                 << std::endl;
 }
 
+void UploadReporter::noteAnyStopRequest(bool requested)
+{
+    if (stopRequestNoted || !requested)
+        return;
+    stopRequestNoted = true;
+    finish();
+    context.err << "Stop requested: the program stops once the upload has finished, so that the controller "
+                   "is not left half-written."
+                << std::endl;
+}
+
 void UploadReporter::finish()
 {
     if (barDrawn)

@@ -71,6 +71,8 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     // The catalogue's signature is checked as the maker's would be, with the simulation's key.
     context.defaultPublicKey = simulation.getServer().getPublicKey().toStdString();
     context.waitForInput = StandardInput::waitUntilReadable;
+    // Simulations exclude one another as real writers do, and never keep a real writer waiting.
+    context.writerLockName = WriterLock::simulationName;
     return CommandLineUpgrader(context).run(app.remaining());
 }
 

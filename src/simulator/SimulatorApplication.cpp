@@ -35,6 +35,9 @@ WizardSettings SimulatorApplication::settingsFor(const Simulation& simulation)
     WizardSettings settings;
     settings.firmwareServerBaseUrl = simulation.getServer().getBaseUrl();
     settings.firmwarePublicKey = simulation.getServer().getPublicKey();
+    // Its emulated controller is no real writer's concern; other simulations still wait for it.
+    settings.writerLockName = WriterLock::simulationName;
+    settings.programName = "TrellanSimulator";
     return settings;
 }
 

@@ -139,7 +139,13 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 void FirmwareUpgradeComponent::resetUpgradePorts()
 {
     // A controller left in firmware upgrade mode restarts into its normal firmware when it gets the reset
-    // packet, so every upgrade-mode port is told before the program ends.
+    // packet, so every upgrade-mode port is told before the program ends; but not while another program
+    // writes firmware, whose upload the reset would break off.
+    if (writerLock == nullptr)
+        writerLock = std::make_unique<WriterLock>(settings.writerLockName, settings.programName);
+    if (!writerLock->isHeld())
+        return;
+
     const auto names = midiService.getOutputNames();
     const auto reset = BootloaderHelpers::makeResetPacket();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProductModels.h"
+#include "core/WriterLock.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
 
@@ -87,6 +88,10 @@ private:
     /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
     bool chooseDevice(juce::String& chosenName);
 
+    /** Takes the one writer's lock unless this wizard holds it already; when another program holds it (or it
+        cannot be tried), says so in a box and returns false. */
+    bool takeWriterLock();
+
     /** Takes the keyboard focus back once a dialog or box has closed. */
     void takeBackKeyboardFocus();
     void globalFocusChanged(juce::Component* focusedComponent) override;
@@ -128,6 +133,7 @@ private:
     juce::String titleText; // what follows "Firmware Upgrade: " in the title
     juce::ValueTree firmwareCatalogue;
     std::unique_ptr<MidiInputHandler> midiInputHandler;
+    std::unique_ptr<WriterLock> writerLock; // from Erase, or Upgrade, to the end of the reset
     int productId = ProductHelpers::noProduct;
     bool upgradeRunning = false;
 

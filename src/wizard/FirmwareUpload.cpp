@@ -1,6 +1,7 @@
 // The Upgrade step: writes the image held by the MIDI input handler into a controller in firmware
 // upgrade mode and reports the outcome. The upload itself is the engine's.
 
+#include "core/StopRequestGuard.h"
 #include "core/UploadPowerGuard.h"
 #include "wizard/MidiInputHandler.h"
 
@@ -18,6 +19,10 @@ void showAlert(juce::MessageBoxIconType type, const juce::String& title, const j
 void FirmwareUpgradeComponent::doUpgrade()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Erase took it, unless the controller was already in upgrade mode some other way.
+    if (!takeWriterLock())
+        return;
+
     upgradeRunning = true;
     updateProgress(3);
 
@@ -29,12 +34,15 @@ void FirmwareUpgradeComponent::doUpgrade()
     auto result = juce::Result::ok();
     {
         // Windows holds a shutdown or log-off up while the quit request is held, and shows this window's
-        // reason; the computer does not go to sleep meanwhile.
+        // reason; the computer does not go to sleep meanwhile. Ctrl-Z in the terminal the program was
+        // started from stops it only after the reset.
         auto* peer = getTopLevelComponent()->getPeer();
         const UploadPowerGuard powerGuard(peer != nullptr ? peer->getNativeHandle() : nullptr);
+        const StopRequestGuard stopAfterTheReset;
         result = midiInputHandler->upgradeFirmware();
     }
     midiInputHandler->stop();
+    writerLock = nullptr;
 
     const auto& timings = settings.timings;
     juce::Thread::sleep(timings.afterUploadMs);

@@ -115,11 +115,27 @@ bool FirmwareUpgradeComponent::waitForMidiInputs()
     return true;
 }
 
+bool FirmwareUpgradeComponent::takeWriterLock()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (writerLock == nullptr)
+        writerLock = std::make_unique<WriterLock>(settings.writerLockName, settings.programName);
+    if (writerLock->isHeld())
+        return true;
+
+    const auto refusal = writerLock->whyRefused();
+    writerLock = nullptr;
+    showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade", refusal);
+    return false;
+}
+
 void FirmwareUpgradeComponent::doConnect()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     deviceName = {};
     updateProgress(-1);
+    // Starting again: nothing is being written from here until the next Erase.
+    writerLock = nullptr;
 
     if (!waitForMidiInputs())
         return;
@@ -182,10 +198,16 @@ void FirmwareUpgradeComponent::doErase()
     JUCE_ASSERT_MESSAGE_THREAD
     updateProgress(0);
 
+    // Held from the upgrade-mode request to the end of the reset: a program that came in between would
+    // write the controller this one is about to write, or break this one's upload off.
+    if (!takeWriterLock())
+        return;
+
     UpgradeModeSwitch modeSwitch(midiService, settings.timings);
     const auto request = modeSwitch.sendRequest(deviceName, deviceProductId);
     if (request == UpgradeModeSwitch::Request::portNotOpened)
     {
+        writerLock = nullptr;
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
                   withPortInUseAdvice("Could not reach \"" + deviceName +
                                       "\".\nPlease check that your device is connected and switched on, "

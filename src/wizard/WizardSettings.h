@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "core/FirmwareServerLimits.h"
 #include "core/UpgradeTimings.h"
+#include "core/WriterLock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,8 +11,8 @@ namespace torvix
 {
 
 /** What the wizard takes from the build: the firmware server, the key of its catalogue and its limits, the
-   web-site address quoted in the Load File instruction, the test-mode key, the waits of an upgrade and the
-   kind of file chooser. Tests hand it other values. */
+   web-site address quoted in the Load File instruction, the test-mode key, the waits of an upgrade, the
+   kind of file chooser and the one writer's lock. Tests hand it other values. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
@@ -25,6 +26,9 @@ struct WizardSettings
     UpgradeTimings timings;
     // Load File's chooser: the system's own where it has one; JUCE's, which a test can drive, when false.
     bool nativeFileChooser = true;
+    // The lock taken before the controller is sent anything, and the name it shows other programs.
+    juce::String writerLockName{WriterLock::controllersName};
+    juce::String programName{"Trellan-M&X Olvex Upgrader"};
 };
 
 } // namespace torvix

@@ -1,5 +1,6 @@
-// Escape, the close button, the system's quit request and SIGTERM or SIGHUP during an upgrade: the upload
-// runs to its end with the whole image, the result box appears, and the program quits once it is closed.
+// Escape, the close button, the system's quit request and SIGTERM, SIGHUP or SIGQUIT during an upgrade: the
+// upload runs to its end with the whole image, the result box appears, and the program quits once it is
+// closed. A stop (SIGTSTP) waits for the reset.
 
 #include "core/BootloaderMessages.h"
 #include "core/DeviceHelpers.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace torvix
@@ -29,7 +31,9 @@ enum class Request
     closeButton,
     systemQuit,
     terminateSignal,
-    hangUpSignal
+    hangUpSignal,
+    quitSignal,
+    stopSignal // Ctrl-Z in the terminal the program was started from
 };
 
 enum class Moment
@@ -42,7 +46,8 @@ enum class Moment
 #if JUCE_WINDOWS
 bool isSignal(Request request)
 {
-    return request == Request::terminateSignal || request == Request::hangUpSignal;
+    return request == Request::terminateSignal || request == Request::hangUpSignal ||
+           request == Request::quitSignal || request == Request::stopSignal;
 }
 #endif
 
@@ -182,6 +187,16 @@ protected:
             std::raise(SIGHUP);
 #endif
             break;
+        case Request::quitSignal:
+#if !JUCE_WINDOWS
+            std::raise(SIGQUIT);
+#endif
+            break;
+        case Request::stopSignal:
+#if !JUCE_WINDOWS
+            std::raise(SIGTSTP);
+#endif
+            break;
         }
     }
 
@@ -244,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"SystemQuitMidWrites", Request::systemQuit, Moment::midWrites},
                     Row{"SigtermMidWrites", Request::terminateSignal, Moment::midWrites},
                     Row{"SighupMidWrites", Request::hangUpSignal, Moment::midWrites},
+                    Row{"SigquitMidWrites", Request::quitSignal, Moment::midWrites},
                     Row{"EscapeDuringTheEraseWait", Request::escape, Moment::eraseWait},
                     Row{"CloseButtonDuringTheEraseWait", Request::closeButton, Moment::eraseWait},
                     Row{"SystemQuitDuringTheEraseWait", Request::systemQuit, Moment::eraseWait}),
@@ -266,7 +282,74 @@ INSTANTIATE_TEST_SUITE_P(Requests, QuitWhileIdle,
                                          Row{"CloseButton", Request::closeButton, Moment::idle},
                                          Row{"SystemQuit", Request::systemQuit, Moment::idle},
                                          Row{"Sigterm", Request::terminateSignal, Moment::idle},
-                                         Row{"Sighup", Request::hangUpSignal, Moment::idle}),
+                                         Row{"Sighup", Request::hangUpSignal, Moment::idle},
+                                         Row{"Sigquit", Request::quitSignal, Moment::idle}),
+                         [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
+
+#if !JUCE_WINDOWS
+std::atomic<int> stops{0};
+
+extern "C" void countStop(int)
+{
+    ++stops;
+}
+
+/** Counts SIGTSTP in place of stopping the process, which would stop the test, until it goes. */
+struct CountedStops
+{
+    CountedStops()
+    {
+        stops = 0;
+        struct sigaction count
+        {
+        };
+        count.sa_handler = countStop;
+        sigemptyset(&count.sa_mask);
+        sigaction(SIGTSTP, &count, &before);
+    }
+    ~CountedStops() { sigaction(SIGTSTP, &before, nullptr); }
+
+    struct sigaction before
+    {
+    };
+};
+#endif
+
+// The stop comes once the controller has been reset, before the result box; it quits nothing.
+using StopDuringUpgrade = QuitDuringUpgrade;
+
+TEST_P(StopDuringUpgrade, WaitsForTheReset)
+{
+#if !JUCE_WINDOWS
+    const CountedStops counted;
+    int stopsMidWrites = -1;
+    RequestAt request(*controller, 2 + imageBlocks / 2,
+                      [&]
+                      {
+                          makeRequest(GetParam().request);
+                          stopsMidWrites = stops;
+                      });
+    int stopsAtTheResult = -1;
+    ModalBoxAnswerer answerer(60000);
+    answerer.expect("Firmware Upgrade Success")
+        .run([&](const ModalBox&) { stopsAtTheResult = stops; })
+        .press("OK");
+
+    auto& wizard = window->getWizard();
+    Access::stepButton(wizard, 4).triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return request.fired && !wizard.isUpgradeRunning(); }, 60000));
+    ASSERT_TRUE(answerer.waitUntilAllAnswered());
+
+    EXPECT_EQ(stopsMidWrites, 0);
+    EXPECT_EQ(stopsAtTheResult, 1);
+    EXPECT_TRUE(flashHoldsTheImage());
+    EXPECT_TRUE(controller->hasCompletedReset());
+    EXPECT_EQ(app->quitRequests, 0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StopDuringUpgrade,
+                         testing::Values(Row{"SigtstpMidWrites", Request::stopSignal, Moment::midWrites}),
                          [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.label); });
 
 } // namespace

@@ -1,8 +1,10 @@
 // The built command lines, as a user runs them from a shell: a signal while one waits at its confirmation
 // prompt ends it at once, nothing sent; during the upload, a signal or a reader that went away changes
-// nothing.
+// nothing, and a stop waits for the reset; a second writer is refused while one runs.
 
+#include "core/WriterLock.h"
 #include "support/ProgramRun.h"
+#include "support/PromptedProgram.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -11,10 +13,6 @@
 
 #if !JUCE_WINDOWS
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -30,99 +28,7 @@ TEST(CommandLineProgram, SignalsClosedPipesAndEndlessInput)
 }
 #else
 
-/** The program with its standard input a pipe that stays open, as a terminal with no answer typed yet,
-    and its output and errors joined in a second pipe. */
-class PromptedProgram
-{
-public:
-    explicit PromptedProgram(std::vector<std::string> arguments)
-    {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        toProgram = in[1];
-        fromProgram = out[0];
-    }
-
-    ~PromptedProgram()
-    {
-        if (pid > 0 && !exited)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(toProgram);
-        close(fromProgram);
-    }
-
-    /** Reads the output until it holds the text, the output ends or the time is up. */
-    bool waitForOutput(const std::string& text, int timeoutMs)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-        while (output.find(text) == std::string::npos)
-            if (!readMore(static_cast<int>(deadline - juce::Time::getMillisecondCounter())))
-                return false;
-        return true;
-    }
-
-    /** The exit status once the program has ended within the time, or -1. */
-    int waitForExit(int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 10)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-            {
-                exited = true;
-                while (readMore(1000))
-                {
-                }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-
-    pid_t pid = -1;
-    std::string output;
-
-private:
-    /** Adds what the program wrote next; false at the output's end or when nothing came in time. */
-    bool readMore(int timeoutMs)
-    {
-        pollfd readable{fromProgram, POLLIN, 0};
-        if (timeoutMs <= 0 || poll(&readable, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[512];
-        const auto got = read(fromProgram, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        output.append(buffer, static_cast<size_t>(got));
-        return true;
-    }
-
-    int toProgram = -1;
-    int fromProgram = -1;
-    bool exited = false;
-};
+using test::PromptedProgram;
 
 class SignalAtThePrompt : public testing::TestWithParam<int>
 {
@@ -142,13 +48,33 @@ TEST_P(SignalAtThePrompt, EndsTheProgramAtOnceWithNothingSent)
     EXPECT_EQ(program.output.find("Asked the controller"), std::string::npos) << program.output;
 }
 
-std::string signalName(const testing::TestParamInfo<int>& test)
+std::string signalName(int signalNumber)
 {
-    return test.param == SIGINT ? "Int" : test.param == SIGTERM ? "Term" : "Hup";
+    switch (signalNumber)
+    {
+    case SIGINT:
+        return "Int";
+    case SIGQUIT:
+        return "Quit";
+    case SIGTERM:
+        return "Term";
+    case SIGHUP:
+        return "Hup";
+    case SIGTSTP:
+        return "Tstp";
+    case SIGTTIN:
+        return "Ttin";
+    case SIGTTOU:
+        return "Ttou";
+    default:
+        return std::to_string(signalNumber);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalAtThePrompt, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         signalName);
+// Ctrl-C, Ctrl-\, kill and a closed terminal.
+INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalAtThePrompt,
+                         testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& test) { return signalName(test.param); });
 
 // As Ctrl-C and SIGTERM: the terminal it was started from closed, or the SSH connection dropped.
 TEST(CommandLineProgram, AHangUpDuringTheUploadLetsItFinish)
@@ -161,6 +87,118 @@ TEST(CommandLineProgram, AHangUpDuringTheUploadLetsItFinish)
     EXPECT_EQ(program.waitForExit(60000), 0) << program.output;
     EXPECT_NE(program.output.find("the upload finishes first"), std::string::npos) << program.output;
     EXPECT_NE(program.output.find("Your firmware has been upgraded!"), std::string::npos) << program.output;
+}
+
+struct UploadSignal
+{
+    int signalNumber;
+    bool stopsAfterTheReset; // else it never stops
+    const char* saysFirst;   // what it says when the signal comes
+};
+
+class SignalDuringTheUpload : public testing::TestWithParam<UploadSignal>
+{
+};
+
+// Ctrl-\ as Ctrl-C: the upload finishes. Ctrl-Z stops the program only once the controller has been
+// reset; a background program that reads or writes its terminal is not stopped at all.
+TEST_P(SignalDuringTheUpload, NeverStopsTheUploadHalfWay)
+{
+    const auto& row = GetParam();
+    PromptedProgram program({TORVIX_CLI_SIM_BINARY, "upgrade", "--latest", "--yes"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.waitForOutput("Installing...", 30000)) << program.output;
+
+    kill(program.pid, row.signalNumber);
+    auto status = program.waitForExit(60000);
+    if (row.stopsAfterTheReset)
+    {
+        ASSERT_EQ(status, -2) << program.output;
+        EXPECT_NE(program.output.find("Resetting..."), std::string::npos) << "stopped before the reset:\n"
+                                                                          << program.output;
+        kill(program.pid, SIGCONT);
+        status = program.waitForExit(60000);
+    }
+    EXPECT_EQ(status, 0) << program.output;
+    EXPECT_NE(program.output.find(row.saysFirst), std::string::npos) << program.output;
+    EXPECT_NE(program.output.find("Your firmware has been upgraded!"), std::string::npos) << program.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineProgram, SignalDuringTheUpload,
+                         testing::Values(UploadSignal{SIGQUIT, false, "the upload finishes first"},
+                                         UploadSignal{SIGTSTP, true,
+                                                      "the program stops once the upload has finished"},
+                                         UploadSignal{SIGTTIN, false, "Resetting..."},
+                                         UploadSignal{SIGTTOU, false, "Resetting..."}),
+                         [](const testing::TestParamInfo<UploadSignal>& test)
+                         { return signalName(test.param.signalNumber); });
+
+// Two writers at once: the second is refused before it sends anything, naming the first, which goes on.
+// Once the first has ended, normally or killed, the lock is free again.
+TEST(CommandLineProgram, OneWriterAtATime)
+{
+    const std::vector<std::string> recover{
+        TORVIX_CLI_SIM_BINARY, "--sim-stuck", "recover", "--model", "171", "--latest", "--yes"};
+    for (const bool killed : {false, true})
+    {
+        SCOPED_TRACE(killed ? "the first writer killed" : "the first writer ended");
+        PromptedProgram first({TORVIX_CLI_SIM_BINARY, "upgrade", "--latest"});
+        ASSERT_GT(first.pid, 0);
+        ASSERT_TRUE(first.waitForOutput("[y/N] ", 30000)) << first.output;
+
+        PromptedProgram second(recover);
+        EXPECT_EQ(second.waitForExit(30000), 3) << second.output;
+        EXPECT_NE(second.output.find("trellan-upgrade-sim: Another program is writing firmware into a "
+                                     "controller: trellan-upgrade-sim (process " +
+                                     std::to_string(first.pid) + ")"),
+                  std::string::npos)
+            << second.output;
+        EXPECT_EQ(second.output.find("Controller:"), std::string::npos) << second.output;
+
+        if (killed)
+        {
+            kill(first.pid, SIGKILL);
+            EXPECT_EQ(first.waitForExit(10000), -1);
+        }
+        else
+        {
+            first.answer("y\n");
+            EXPECT_EQ(first.waitForExit(60000), 0) << first.output;
+        }
+
+        PromptedProgram third(recover);
+        EXPECT_EQ(third.waitForExit(60000), 0) << third.output;
+        EXPECT_NE(third.output.find("Your firmware has been upgraded!"), std::string::npos) << third.output;
+    }
+}
+
+// The programs that write real controllers share one lock, the simulations another: each keeps only its
+// own kind waiting. The lock is held here by the test's own process.
+TEST(CommandLineProgram, TheRealProgramsAndTheSimulationsEachHaveTheirLock)
+{
+    struct Row
+    {
+        const char* lockName;
+        const char* program;
+        const char* arguments;
+        int exitStatus;
+    };
+    const Row rows[] = {
+        {WriterLock::controllersName, TORVIX_CLI_BINARY, "recover --model 171 --latest --yes", 3},
+        {WriterLock::controllersName, TORVIX_CLI_SIM_BINARY, "upgrade --latest --yes", 0},
+        {WriterLock::simulationName, TORVIX_CLI_SIM_BINARY, "upgrade --latest --yes", 3},
+    };
+    const auto refusal = "Another program is writing firmware into a controller: the test (process " +
+                         juce::String(static_cast<int>(getpid())) + ")";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(juce::String(row.lockName) + " held, " + row.program + " " + row.arguments);
+        const WriterLock held(row.lockName, "the test");
+        ASSERT_TRUE(held.isHeld()) << held.whyRefused();
+        const auto run = test::runProgram(juce::File(row.program), row.arguments, 60000);
+        EXPECT_EQ(run.exitStatus, row.exitStatus) << run.output;
+        EXPECT_EQ(run.output.contains(refusal), row.exitStatus == 3) << run.output;
+    }
 }
 
 // The exit status of the command line whose output goes to a reader that stops reading; a program killed

@@ -176,6 +176,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         bool untouched;
     };
     const auto plain = [] {};
+    std::unique_ptr<WriterLock> otherWriter; // another program's, as far as this one can tell
     const Row rows[] = {
         {"NoCommand", plain, {}, 2, "A subcommand is required", true},
         {"UnknownCommand", plain, {"frobnicate"}, 2, "Unknown command \"frobnicate\"", true},
@@ -310,6 +311,16 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          3,
          "is one in normal mode: write it with trellan-upgrade upgrade",
          true},
+        {"AnotherProgramWritesAStuckOne",
+         [this, &otherWriter]
+         {
+             plug(171, controllerSettings(true));
+             otherWriter = std::make_unique<WriterLock>(WriterLock::controllersName, "trellan-upgrade");
+         },
+         {"recover", "--model", "171", "--latest", "--yes"},
+         3,
+         "Another program is writing firmware into a controller: trellan-upgrade (process ",
+         true},
         {"NotConfirmed", [this] { plug(171); }, {"upgrade", "--latest"}, 6, "Not confirmed", true},
         {"InterruptedFirst",
          [this] { plug(171), interrupted = true; },
@@ -324,6 +335,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         SCOPED_TRACE(row.name);
         controllers.clear();
         interrupted = false;
+        otherWriter = nullptr;
         row.setUp();
         std::vector<Mode> modesBefore;
         for (const auto& controller : controllers)

@@ -1,10 +1,13 @@
 #include "core/BootloaderMessages.h"
 #include "core/DeviceHelpers.h"
+#include "core/WriterLock.h"
 #include "guisupport/WizardTestAccess.h"
 #include "testkit/VirtualMidiBus.h"
 #include "wizard/UpgradeHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace torvix
 {
@@ -241,6 +244,29 @@ TEST_F(Wizard, DestructionResetsEveryUpgradePortAndNoOtherOutput)
     }
     EXPECT_TRUE(other.messages.empty());
     EXPECT_TRUE(lowerCase.messages.empty()); // the phrase is matched with its letter case
+}
+
+// The reset would break off the upload of the program that holds the lock.
+TEST_F(Wizard, DestructionResetsNothingWhileAnotherProgramWritesFirmware)
+{
+    std::atomic<int> received{0};
+    auto upgradePort = bus.plugIn("Torvix firmware upgrade", true, true,
+                                  [&received](const juce::MidiMessage&) { ++received; });
+    {
+        const WriterLock other(WriterLock::controllersName, "another upgrader");
+        ASSERT_TRUE(other.isHeld()) << other.whyRefused();
+        {
+            FirmwareUpgradeComponent wizard(2000, true, bus);
+        }
+        bus.waitUntilIdle();
+        EXPECT_EQ(received, 0);
+    }
+
+    {
+        FirmwareUpgradeComponent wizard(2000, true, bus);
+    }
+    bus.waitUntilIdle();
+    EXPECT_EQ(received, static_cast<int>(BootloaderHelpers::makeResetPacket().size()));
 }
 
 } // namespace
