@@ -12,6 +12,7 @@ struct Checked
     juce::String problem;    // why there are none: "could not be reached: ...", "could not be verified: ..."
     bool unverified = false; // a key was given and the signature did not hold: nothing of it counts
     juce::String signedBy;   // the key id of the valid signature, when a key was given
+    juce::String documentProblem; // why the document itself was refused ("is not well-formed XML (...)")
 };
 
 /** The rules a catalogue meets before anything of it is offered, wherever it came from: with a public key
