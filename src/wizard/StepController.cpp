@@ -5,6 +5,7 @@
 
 #include "core/DeviceHelpers.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
 #include "core/UpgradeModeSwitch.h"
 #include "wizard/DeviceSelectComponent.h"
 #include "wizard/DialogHelpers.h"
@@ -174,7 +175,7 @@ void FirmwareUpgradeComponent::doErase()
     if (request == UpgradeModeSwitch::Request::portNotOpened)
     {
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
-                  withPortInUseAdvice("Could not reach \"" + deviceName +
+                  withPortInUseAdvice("Could not reach \"" + TextHelpers::forDisplay(deviceName) +
                                       "\".\nPlease check that your device is connected and switched on, "
                                       "then click \"" +
                                       UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again."));
@@ -243,7 +244,8 @@ void FirmwareUpgradeComponent::doActivate()
     }
 
     showAlert(juce::MessageBoxIconType::InfoIcon, "Midi Device",
-              withPortInUseAdvice("Could not open the selected MIDI input device: " + bootloaderDeviceName));
+              withPortInUseAdvice("Could not open the selected MIDI input device: " +
+                                  TextHelpers::forDisplay(bootloaderDeviceName)));
     backToErased();
 }
 
