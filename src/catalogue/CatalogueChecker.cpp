@@ -32,8 +32,13 @@ juce::String decodedPath(const juce::String& path)
     std::string bytes;
     for (size_t i = 0; i < raw.size(); ++i)
     {
-        const auto high = i + 2 < raw.size() ? juce::CharacterFunctions::getHexDigitValue(raw[i + 1]) : -1;
-        const auto low = i + 2 < raw.size() ? juce::CharacterFunctions::getHexDigitValue(raw[i + 2]) : -1;
+        const auto hexAt = [&raw](size_t at)
+        {
+            return at < raw.size()
+                       ? juce::CharacterFunctions::getHexDigitValue(static_cast<unsigned char>(raw[at]))
+                       : -1;
+        };
+        const auto high = hexAt(i + 1), low = hexAt(i + 2);
         if (raw[i] == '%' && high >= 0 && low >= 0)
         {
             bytes += static_cast<char>(high * 16 + low);

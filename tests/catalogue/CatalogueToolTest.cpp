@@ -379,7 +379,7 @@ TEST_F(MakersRound, NothingItPrintsSteersTheTerminal)
                     return true;
         return false;
     };
-    EXPECT_EQ(tool({"make", "/nowhere/\x1b[2J"}), 2);
+    EXPECT_EQ(tool({"make", "nowhere/\x1b[2J"}), 2);
     EXPECT_FALSE(shownRaw()) << err.str();
     EXPECT_NE(err.str().find("\xef\xbf\xbd[2J"), std::string::npos) << err.str();
 
