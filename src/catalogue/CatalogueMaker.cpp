@@ -1,9 +1,14 @@
 #include "catalogue/CatalogueMaker.h"
 
+#include "catalogue/FolderFiles.h"
 #include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/TextHelpers.h"
+#include "core/Utf8Helpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <string>
 
 namespace torvix
 {
@@ -21,17 +26,39 @@ int modelOf(const juce::File& image)
     return 0;
 }
 
-juce::String whyRefused(const juce::File& image, int productId, const juce::String& version, size_t size)
+// A character an XML 1.0 document can carry, as itself or as a character reference: "&#1;" is no XML.
+bool isXmlCharacter(juce::juce_wchar c)
 {
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
+           (c >= 0x10000 && c <= 0x10ffff);
+}
+
+juce::String whyNameRefused(const juce::File& image, int productId, const juce::String& version)
+{
+    const auto name = image.getFileName();
     if (productId == 0)
         return "its name fits no model's pattern";
     if (version.isEmpty())
         return "its name does not end in a version, like \"... 1.11.bin\"";
-    if (size < FirmwareUploader::smallestImage || size > FirmwareUploader::largestImage)
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); !isXmlCharacter(c))
+            return "its name holds U+" +
+                   juce::String::toHexString(static_cast<int>(c)).toUpperCase().paddedLeft('0', 4) +
+                   ", which an XML document cannot hold";
+    return name.containsAnyOf("/\\\"<>&") ? "its name holds a character a path may not" : "";
+}
+
+juce::String whyRefused(const juce::File& image, const FolderFiles::Contents& contents)
+{
+    if (contents.problem.isNotEmpty())
+        return "it " + contents.problem;
+    const auto size =
+        contents.tooLarge ? image.getSize() : static_cast<juce::int64>(contents.bytes.getSize());
+    if (contents.tooLarge || size < static_cast<juce::int64>(FirmwareUploader::smallestImage))
         return juce::String(size) + " bytes: a controller takes " +
                juce::String(FirmwareUploader::smallestImage) + " to " +
                juce::String(FirmwareUploader::largestImage);
-    return image.getFileName().containsAnyOf("/\\\"<>&") ? "its name holds a character a path may not" : "";
+    return {};
 }
 } // namespace
 
@@ -55,12 +82,23 @@ CatalogueMaker::Made CatalogueMaker::make(const juce::File& folder)
     juce::XmlElement catalogue("firmwares");
     for (const auto& image : images)
     {
-        juce::MemoryBlock bytes;
+        // A name that is no UTF-8 text is refused before any string function runs on it.
+        const std::string path = image.getFullPathName().toRawUTF8();
+        if (!Utf8Helpers::isValid(path.data(), path.size()))
+        {
+            const auto name = path.substr(path.find_last_of("/\\") + 1);
+            made.refused.add(juce::String(TextHelpers::linesForDisplay(name)) +
+                             ": its name is not UTF-8 text");
+            continue;
+        }
         const auto productId = modelOf(image);
         const auto version = versionInName(image.getFileNameWithoutExtension());
-        const bool read = image.loadFileAsData(bytes);
-        const auto problem =
-            read ? whyRefused(image, productId, version, bytes.getSize()) : "it cannot be read";
+        auto problem = whyNameRefused(image, productId, version);
+        // Nothing is read of a file whose name alone refuses it.
+        const auto contents = problem.isEmpty() ? FolderFiles::read(image, FirmwareUploader::largestImage)
+                                                : FolderFiles::Contents{};
+        if (problem.isEmpty())
+            problem = whyRefused(image, contents);
         if (problem.isNotEmpty())
         {
             made.refused.add(image.getFileName() + ": " + problem);
@@ -74,7 +112,7 @@ CatalogueMaker::Made CatalogueMaker::make(const juce::File& folder)
                             name.dropLastCharacters(version.length()).trimCharactersAtEnd(separators));
         entry->setAttribute("version", version);
         entry->setAttribute("fw", juce::URL::addEscapeChars(image.getFileName(), false));
-        entry->setAttribute("sha256", juce::SHA256(bytes).toHexString());
+        entry->setAttribute("sha256", juce::SHA256(contents.bytes).toHexString());
         ++made.entries;
     }
 

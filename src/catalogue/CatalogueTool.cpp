@@ -4,12 +4,14 @@
 #include "catalogue/CatalogueChecker.h"
 #include "catalogue/CatalogueMaker.h"
 #include "core/SignatureHelpers.h"
+#include "core/TextHelpers.h"
 #include "core/TrustedComment.h"
 #include "core/Utf8Helpers.h"
 
 #include <CLI/CLI.hpp>
 
 #include <ostream>
+#include <sstream>
 
 namespace torvix
 {
@@ -21,25 +23,56 @@ juce::File folderNamed(const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
 }
 
+// Everything the tool prints goes through the display filter: names come from the folder, the catalogue
+// and the command line.
+void say(std::ostream& stream, const juce::String& text)
+{
+    stream << TextHelpers::linesForDisplay(text.toStdString()) << std::endl;
+}
+
+// The path as one word of a shell's command line.
+juce::String quotedForShell(const juce::String& path)
+{
+    const juce::String plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@=";
+#if JUCE_WINDOWS
+    return path.containsOnly(plain + "\\") ? path : "\"" + path + "\"";
+#else
+    return path.containsOnly(plain) ? path : "'" + path.replace("'", "'\\''") + "'";
+#endif
+}
+
 int make(const std::string& path, std::ostream& out, std::ostream& err)
 {
     const auto folder = folderNamed(path);
     const auto made = CatalogueMaker::make(folder);
     for (const auto& line : made.refused)
-        err << "trellan-catalogue: refused " << line << std::endl;
+        say(err, "trellan-catalogue: refused " + line);
     if (!made.refused.isEmpty())
         return 1;
-    if (made.entries == 0 ||
-        !folder.getChildFile("firmware.xml").replaceWithText(made.document, false, false, "\n"))
+    const auto catalogue = folder.getChildFile("firmware.xml");
+    if (made.entries == 0 || !catalogue.replaceWithText(made.document, false, false, "\n"))
     {
-        err << "trellan-catalogue: "
-            << (made.entries == 0 ? "no *.bin image in the folder" : "could not write firmware.xml")
-            << std::endl;
+        say(err, "trellan-catalogue: " + juce::String(made.entries == 0 ? "no *.bin image in the folder"
+                                                                        : "could not write firmware.xml"));
         return 1;
     }
-    out << "Wrote " << folder.getChildFile("firmware.xml").getFullPathName() << " with " << made.entries
-        << " entries. Sign it with: minisign -Sm firmware.xml" << std::endl;
+    say(out, "Wrote " + catalogue.getFullPathName() + " with " + juce::String(made.entries) +
+                 " entries. Sign it with your secret key: minisign -S -s torvix.key -m " +
+                 quotedForShell(catalogue.getFullPathName()));
     return 0;
+}
+
+int check(const std::string& source, const std::string& publicKey, long long oldestSignature,
+          std::ostream& out)
+{
+    const auto asFolder = folderNamed(source);
+    const auto where =
+        asFolder.isDirectory() ? asFolder.getFullPathName() : juce::String::fromUTF8(source.c_str());
+    const auto problems = CatalogueChecker::check(where, juce::String(publicKey), oldestSignature, out);
+    if (publicKey.empty())
+        say(out, "The signature was not checked: there is no public key (give it with --public-key RW...).");
+    say(out, problems == 0 ? juce::String("No problem found.") : juce::String(problems) + " problems found.");
+    return problems == 0 ? 0 : 1;
 }
 } // namespace
 
@@ -61,7 +94,9 @@ int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& 
     checkCommand->add_option("SOURCE", source, "the server's base URL, or a folder holding firmware.xml")
         ->required();
     checkCommand
-        ->add_option("--public-key", publicKey, "the minisign public key (its base64 line) to check with")
+        ->add_option("--public-key", publicKey,
+                     "the minisign public key (its base64 line) to check with; without one the signature is "
+                     "not checked")
         ->check(CLI::Validator(
             [](const std::string& key) {
                 return SignatureHelpers::parsePublicKey(juce::String(key)) ? "" : "not a minisign public key";
@@ -84,21 +119,18 @@ int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& 
     }
     catch (const CLI::ParseError& error)
     {
-        return app.exit(error, out, err) == 0 ? 0 : 2;
+        // CLI11 quotes what was typed.
+        std::ostringstream help, mistake;
+        const auto code = app.exit(error, help, mistake);
+        out << TextHelpers::linesForDisplay(help.str()) << std::flush;
+        err << TextHelpers::linesForDisplay(mistake.str()) << std::flush;
+        return code == 0 ? 0 : 2;
     }
     for (const auto* text : {&folder, &source})
         if (!Utf8Helpers::isValid(text->data(), text->size()))
-            return (err << "trellan-catalogue: the path is not valid UTF-8 text" << std::endl), 2;
+            return say(err, "trellan-catalogue: the path is not valid UTF-8 text"), 2;
 
-    if (makeCommand->parsed())
-        return make(folder, out, err);
-    const auto asFolder = folderNamed(source);
-    const auto where =
-        asFolder.isDirectory() ? asFolder.getFullPathName() : juce::String::fromUTF8(source.c_str());
-    const auto problems = CatalogueChecker::check(where, juce::String(publicKey), oldestSignature, out);
-    out << (problems == 0 ? juce::String("No problem found.") : juce::String(problems) + " problems found.")
-        << std::endl;
-    return problems == 0 ? 0 : 1;
+    return makeCommand->parsed() ? make(folder, out, err) : check(source, publicKey, oldestSignature, out);
 }
 
 } // namespace torvix

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 namespace torvix
 {
@@ -100,14 +101,6 @@ std::string oldestSignatureText(const CliContext& context)
     return ", no earlier than " + TrustedComment::asText(context.oldestCatalogueSignature).toStdString() +
            " (the list this version came with)";
 }
-
-std::string withStandIns(const std::string& text)
-{
-    if (!Utf8Helpers::isValid(text.data(), text.size()))
-        return "(not UTF-8 text)";
-    return TextHelpers::forDisplay(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())))
-        .toStdString();
-}
 } // namespace
 
 int CliOptions::parse(const std::vector<std::string>& arguments, const CliContext& context,
@@ -150,19 +143,23 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
 
     const auto usageError = [&](const CLI::ParseError& error)
     {
-        const auto code = app.exit(error, context.out, context.err);
+        // CLI11 quotes what was typed, escapes and all: its words reach the terminal through the filter.
+        std::ostringstream help, mistake;
+        const auto code = app.exit(error, help, mistake);
+        context.out << TextHelpers::linesForDisplay(help.str()) << std::flush;
+        context.err << TextHelpers::linesForDisplay(mistake.str()) << std::flush;
         if (code == 0)
             return 0;
         if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
             context.out << nlohmann::ordered_json{{"exitCode", static_cast<int>(ExitCode::usage)},
-                                                  {"error", error.what()}}
+                                                  {"error", TextHelpers::linesForDisplay(error.what())}}
                                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                         << std::endl;
         return static_cast<int>(ExitCode::usage);
     };
 
     if (const auto unknown = unknownCommand(arguments); !unknown.empty())
-        return usageError(CLI::ParseError("Unknown command \"" + withStandIns(unknown) +
+        return usageError(CLI::ParseError("Unknown command \"" + unknown +
                                               "\": the commands are list, versions, upgrade and recover",
                                           CLI::ExitCodes::ExtrasError));
     try

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLineUpgrader.h"
 #include "cli/StandardInput.h"
+#include "core/TextHelpers.h"
 #include "testkit/Simulation.h"
 
 #include <CLI/CLI.hpp>
@@ -42,7 +43,7 @@ int CommandLineSimulation::run(const std::vector<std::string>& arguments,
     }
     catch (const CLI::ParseError& error)
     {
-        std::cerr << "trellan-upgrade-sim: " << error.what() << std::endl;
+        std::cerr << "trellan-upgrade-sim: " << TextHelpers::linesForDisplay(error.what()) << std::endl;
         return static_cast<int>(ExitCode::usage);
     }
 

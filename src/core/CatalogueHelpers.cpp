@@ -34,6 +34,9 @@ public:
 
     juce::ValueTree takeRoot() { return refused ? juce::ValueTree() : root; }
 
+    // Why the parse was stopped; empty when it was not.
+    const juce::String& whyRefused() const { return reason; }
+
 private:
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
     {
@@ -44,20 +47,32 @@ private:
 
     static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        static_cast<TreeBuilder*>(self)->refuse();
+        static_cast<TreeBuilder*>(self)->refuse("has a document type declaration");
     }
 
-    void refuse()
+    void refuse(const juce::String& why)
     {
         refused = true;
+        reason = why;
         XML_StopParser(parser, XML_FALSE);
     }
 
-    bool withinBounds() const
+    // Which bound one more element would exceed; empty when it would not.
+    juce::String boundExceeded() const
     {
         const auto depth = open.size();
         const auto entries = depth == 1 ? open.front().getNumChildren() : 0;
-        return elements < maxElements && depth < static_cast<size_t>(maxDepth) && entries < maxEntries;
+        if (elements >= maxElements)
+            return "has more than " + juce::String(maxElements) + " elements";
+        if (depth >= static_cast<size_t>(maxDepth))
+            return "is nested deeper than " + juce::String(maxDepth) + " levels";
+        return entries >= maxEntries ? "has more than " + juce::String(maxEntries) + " entries"
+                                     : juce::String();
+    }
+
+    static juce::String tooManyNames()
+    {
+        return "has more than " + juce::String(maxNames) + " distinct names";
     }
 
     static bool attributesWithinBounds(const XML_Char** attributes)
@@ -85,10 +100,15 @@ private:
 
     void start(const XML_Char* name, const XML_Char** attributes)
     {
-        const auto type =
-            withinBounds() && attributesWithinBounds(attributes) ? identifierFor(name) : std::nullopt;
+        if (const auto bound = boundExceeded(); bound.isNotEmpty())
+            return refuse(bound);
+        if (!attributesWithinBounds(attributes))
+            return refuse("has an element of more than " + juce::String(maxAttributesPerElement) +
+                          " attributes or an attribute value over " +
+                          juce::String(static_cast<juce::int64>(maxAttributeValueBytes)) + " bytes");
+        const auto type = identifierFor(name);
         if (!type)
-            return refuse();
+            return refuse(tooManyNames());
 
         ++elements;
         juce::ValueTree element{*type};
@@ -96,7 +116,7 @@ private:
         {
             const auto property = identifierFor(attribute[0]);
             if (!property)
-                return refuse();
+                return refuse(tooManyNames());
             element.setProperty(*property, juce::String::fromUTF8(attribute[1]), nullptr);
         }
 
@@ -121,23 +141,37 @@ private:
     std::map<std::string, juce::Identifier, std::less<>> names;
     int elements = 0;
     bool refused = false;
+    juce::String reason;
 };
 
-juce::ValueTree parseDocument(const void* document, size_t numBytes)
+juce::ValueTree parseDocument(const void* document, size_t numBytes, juce::String& whyRefused)
 {
     if (numBytes > maxDocumentBytes)
+    {
+        whyRefused = "is over " + juce::String(maxDocumentBytes / (1024 * 1024)) + " MiB";
         return {};
+    }
 
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                               XML_ParserFree);
     if (parser == nullptr)
+    {
+        whyRefused = "could not be parsed: out of memory";
         return {};
+    }
 
     TreeBuilder builder(parser.get());
     const auto status =
         XML_Parse(parser.get(), static_cast<const char*>(document), static_cast<int>(numBytes), XML_TRUE);
+    if (status == XML_STATUS_OK)
+        return builder.takeRoot();
 
-    return status == XML_STATUS_OK ? builder.takeRoot() : juce::ValueTree();
+    whyRefused = builder.whyRefused().isNotEmpty()
+                     ? builder.whyRefused()
+                     : "is not well-formed XML (line " +
+                           juce::String(static_cast<juce::int64>(XML_GetCurrentLineNumber(parser.get()))) +
+                           ": " + juce::String(XML_ErrorString(XML_GetErrorCode(parser.get()))) + ")";
+    return {};
 }
 
 // The entry's product id as the catalogue writes it: the leading decimal number of the text (after
@@ -155,9 +189,13 @@ std::optional<int> productIdOf(const juce::ValueTree& entry)
 }
 } // namespace
 
-juce::ValueTree parseFirmwareCatalogue(const void* document, size_t numBytes, int productId)
+juce::ValueTree parseFirmwareCatalogue(const void* document, size_t numBytes, int productId,
+                                       juce::String* whyRefused)
 {
-    auto catalogue = parseDocument(document, numBytes);
+    juce::String why;
+    auto catalogue = parseDocument(document, numBytes, why);
+    if (whyRefused != nullptr)
+        *whyRefused = why;
     if (!catalogue.isValid())
         return juce::ValueTree("firmwares");
 

@@ -33,8 +33,10 @@ inline constexpr int maxNames = 256;
     range of int matches no product.
 
     A document that is not well-formed XML, has a document type declaration, or exceeds a bound gives
-    the empty "firmwares" tree.
+    the empty "firmwares" tree, and whyRefused, when given, says which ("is not well-formed XML (line 3:
+    mismatched tag)"); it is left empty for a document that was read.
 */
-juce::ValueTree parseFirmwareCatalogue(const void* document, size_t numBytes, int productId);
+juce::ValueTree parseFirmwareCatalogue(const void* document, size_t numBytes, int productId,
+                                       juce::String* whyRefused = nullptr);
 
 } // namespace torvix::CatalogueHelpers

@@ -49,4 +49,9 @@ Wait blockingWait(int sliceMs, std::function<bool()> keepWaiting = {});
     the next request. */
 Response get(const juce::String& url, const Limits& limits, const Wait& wait);
 
+/** The path a GET of this URL asks its server for, as get sends it: dot segments resolved, percent
+    escapes and plus signs kept as written, no query. Empty when get would refuse the URL as malformed
+    (a space or a control character in it, for one). */
+juce::String requestedPath(const juce::String& url);
+
 } // namespace torvix::HttpHelpers

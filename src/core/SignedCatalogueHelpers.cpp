@@ -86,8 +86,8 @@ Checked check(const juce::MemoryBlock& document, const juce::MemoryBlock* signat
         !signatureHolds(document, signature, whyNoSignature, publicKey, oldestSignature, checked))
         return checked;
 
-    checked.entries =
-        CatalogueHelpers::parseFirmwareCatalogue(document.getData(), document.getSize(), productId);
+    checked.entries = CatalogueHelpers::parseFirmwareCatalogue(document.getData(), document.getSize(),
+                                                               productId, &checked.documentProblem);
     // The signature covers an image only through its checksum.
     if (checked.signedBy.isNotEmpty())
         for (int i = checked.entries.getNumChildren(); --i >= 0;)

@@ -15,6 +15,7 @@ struct Checked
     bool unverified = false; // a key was given and the signature did not hold: nothing of it counts
     juce::String signedBy;   // the key id of the valid signature, when a key was given
     std::optional<juce::int64> signedAt; // when it was signed (seconds since 1970, UTC), when it says
+    juce::String documentProblem; // why the document itself was refused ("is not well-formed XML (...)")
 };
 
 /** The name the signature's trusted comment must give: a signature of any other file by the same key is

@@ -209,7 +209,7 @@ void FirmwareUpgradeComponent::doErase()
     {
         writerLock = nullptr;
         showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
-                  withPortInUseAdvice("Could not reach \"" + deviceName +
+                  withPortInUseAdvice("Could not reach \"" + TextHelpers::forDisplay(deviceName) +
                                       "\".\nPlease check that your device is connected and switched on, "
                                       "then click \"" +
                                       UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again."));
@@ -278,7 +278,8 @@ void FirmwareUpgradeComponent::doActivate()
     }
 
     showAlert(juce::MessageBoxIconType::InfoIcon, "Midi Device",
-              withPortInUseAdvice("Could not open the selected MIDI input device: " + bootloaderDeviceName));
+              withPortInUseAdvice("Could not open the selected MIDI input device: " +
+                                  TextHelpers::forDisplay(bootloaderDeviceName)));
     backToErased();
 }
 

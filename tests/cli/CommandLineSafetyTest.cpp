@@ -26,7 +26,7 @@ bool showsNoControlCharacter(const std::string& text)
 {
     const auto shown = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
     for (auto p = shown.getCharPointer(); !p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); c != '\n' && TextHelpers::isControlOrBidi(c))
+        if (const auto c = p.getAndAdvance(); c != '\n' && TextHelpers::isControlOrInvisible(c))
             return false;
     return true;
 }
@@ -267,14 +267,15 @@ TEST_F(CommandLine, APublicKeyMakesTheCatalogueCountOnlyWhenSigned)
     EXPECT_EQ(run({"--public-key", "RWQnot-a-key", "versions", "--model", "171"}), 2);
 }
 
-// Every control character and bidi override a port name or a catalogue can hold: none reaches the
-// terminal, and the JSON keeps the exact text, valid for a strict parser.
+// Every control character, bidi override and invisible character a port name or a catalogue can hold: none
+// reaches the terminal, and the JSON keeps the exact text, valid for a strict parser.
 TEST_F(CommandLine, OutsideTextNeitherSteersTheTerminalNorBreaksTheJson)
 {
     std::vector<juce::String> names;
     for (juce::juce_wchar c = 1; c < 0x20; ++c)
         names.push_back("port " + juce::String::charToString(c) + " end");
-    const juce::juce_wchar others[] = {0x7f, 0x85, 0x9b, 0x202e, 0x2066};
+    const juce::juce_wchar others[] = {0x7f,   0x85,   0x9b,   0x202e,  0x2066, 0x2028,
+                                       0x200b, 0xfeff, 0x00ad, 0xe0041, 0xfe0f, 0x3164};
     for (const auto c : others)
         names.push_back("port " + juce::String::charToString(c) + " end");
     std::vector<std::shared_ptr<VirtualMidiBus::Device>> devices;
@@ -292,18 +293,31 @@ TEST_F(CommandLine, OutsideTextNeitherSteersTheTerminalNorBreaksTheJson)
         EXPECT_EQ(document["ports"][i]["name"].get<std::string>(), names[i].toStdString()) << i;
 
     test::TestHttpServer hostile;
-    hostile.serveText("/firmware.xml", 200,
-                      juce::String::fromUTF8("<firmwares><fw pid=\"171\" name=\"a&#13;b\xc2\x9b"
-                                             "31m\xe2\x80\xae!\" version=\"1&#10;2\xe2\x81\xa6\" "
-                                             "fw=\"x&#9;.bin\"/></firmwares>"));
+    hostile.serveText(
+        "/firmware.xml", 200,
+        juce::String::fromUTF8("<firmwares><fw pid=\"171\" name=\"a&#13;b\xc2\x9b"
+                               "31m\xe2\x80\xae!\xe2\x80\xa9\" version=\"1&#10;2\xe2\x81\xa6\xe2\x80\x8b\" "
+                               "fw=\"x&#9;.bin\"/></firmwares>"));
     ASSERT_EQ(run({"--server", hostile.baseUrl().toStdString(), "versions", "--model", "171"}), 0);
     EXPECT_TRUE(showsNoControlCharacter(out.str())) << out.str();
     ASSERT_EQ(run({"--json", "--server", hostile.baseUrl().toStdString(), "versions", "--model", "171"}), 0);
     const auto versions = nlohmann::json::parse(out.str(), nullptr, false);
     ASSERT_FALSE(versions.is_discarded()) << out.str();
     EXPECT_EQ(versions["versions"][0]["name"].get<std::string>(), "a\rb\xc2\x9b"
-                                                                  "31m\xe2\x80\xae!");
+                                                                  "31m\xe2\x80\xae!\xe2\x80\xa9");
     EXPECT_EQ(versions["versions"][0]["fw"].get<std::string>(), "x\t.bin");
+
+    // The parser's own messages quote what was typed.
+    const std::vector<std::string> typed[] = {
+        {"list", "\x1b[2J"}, {"\x1b[2J"}, {"versions", "--model", "\x1b[2J"}, {"--json", "list", "\x1b[2J"}};
+    for (const auto& arguments : typed)
+    {
+        EXPECT_EQ(run(arguments), 2);
+        for (const auto* stream : {&out, &err})
+            EXPECT_TRUE(showsNoControlCharacter(stream->str())) << stream->str();
+        EXPECT_NE(err.str().find("\xef\xbf\xbd[2J"), std::string::npos) << err.str();
+    }
+    EXPECT_NE(out.str().find("\xef\xbf\xbd[2J"), std::string::npos) << out.str();
 }
 
 } // namespace

@@ -8,9 +8,17 @@ namespace
 {
 using namespace CatalogueHelpers;
 
-juce::ValueTree parse(const std::string& document, int productId = 171)
+juce::ValueTree parse(const std::string& document, int productId = 171, juce::String* whyRefused = nullptr)
 {
-    return parseFirmwareCatalogue(document.data(), document.size(), productId);
+    return parseFirmwareCatalogue(document.data(), document.size(), productId, whyRefused);
+}
+
+// The reason a document is refused for; empty when it is read.
+juce::String whyRefused(const std::string& document)
+{
+    juce::String why = "not set";
+    parse(document, 171, &why);
+    return why;
 }
 
 bool isEmptyFirmwares(const juce::ValueTree& catalogue)
@@ -117,6 +125,7 @@ TEST(CatalogueHelpers, RefusedDocumentsGiveTheEmptyCatalogue)
     {
         SCOPED_TRACE(document);
         EXPECT_TRUE(isEmptyFirmwares(parse(document)));
+        EXPECT_EQ(whyRefused(document), "has a document type declaration");
     }
 
     const std::string malformed[] = {
@@ -135,7 +144,11 @@ TEST(CatalogueHelpers, RefusedDocumentsGiveTheEmptyCatalogue)
     {
         SCOPED_TRACE(document);
         EXPECT_TRUE(isEmptyFirmwares(parse(document)));
+        EXPECT_TRUE(whyRefused(document).startsWith("is not well-formed XML (line 1: "))
+            << whyRefused(document);
     }
+    EXPECT_EQ(whyRefused("<firmwares>\n<fw pid=\"171\">\n</firmwares>"),
+              "is not well-formed XML (line 3: mismatched tag)");
 }
 
 TEST(CatalogueHelpers, BoundsHoldUpToTheirLimitAndNoFurther)
@@ -144,31 +157,43 @@ TEST(CatalogueHelpers, BoundsHoldUpToTheirLimitAndNoFurther)
     {
         const char* label;
         std::string atLimit, overLimit;
+        const char* why;
     };
+    const auto attributes = "has an element of more than 32 attributes or an attribute value over 4096 bytes";
     const Case cases[] = {
         {"depth", "<firmwares><fw pid=\"171\">" + nested(maxDepth - 2) + "</fw></firmwares>",
-         "<firmwares><fw pid=\"171\">" + nested(maxDepth - 1) + "</fw></firmwares>"},
-        {"entries", withEntries(maxEntries), withEntries(maxEntries + 1)},
+         "<firmwares><fw pid=\"171\">" + nested(maxDepth - 1) + "</fw></firmwares>",
+         "is nested deeper than 16 levels"},
+        {"entries", withEntries(maxEntries), withEntries(maxEntries + 1), "has more than 1000 entries"},
         {"elements", "<firmwares><fw pid=\"171\">" + repeat("<x/>", maxElements - 2) + "</fw></firmwares>",
-         "<firmwares><fw pid=\"171\">" + repeat("<x/>", maxElements - 1) + "</fw></firmwares>"},
-        {"size", ofSize(maxDocumentBytes), ofSize(maxDocumentBytes + 1)},
+         "<firmwares><fw pid=\"171\">" + repeat("<x/>", maxElements - 1) + "</fw></firmwares>",
+         "has more than 10000 elements"},
+        {"size", ofSize(maxDocumentBytes), ofSize(maxDocumentBytes + 1), "is over 1 MiB"},
         {"attributes of an entry",
          "<firmwares><fw pid=\"171\"" + attributeList(maxAttributesPerElement - 1) + "/></firmwares>",
-         "<firmwares><fw pid=\"171\"" + attributeList(maxAttributesPerElement) + "/></firmwares>"},
+         "<firmwares><fw pid=\"171\"" + attributeList(maxAttributesPerElement) + "/></firmwares>",
+         attributes},
         {"attributes of the root",
          "<firmwares" + attributeList(maxAttributesPerElement) + "><fw pid=\"171\"/></firmwares>",
-         "<firmwares" + attributeList(140000) + "><fw pid=\"171\"/></firmwares>"},
+         "<firmwares" + attributeList(maxAttributesPerElement + 1) + "><fw pid=\"171\"/></firmwares>",
+         attributes},
+        // So many that the document is too large as well.
+        {"attributes of the root, many", "<firmwares><fw pid=\"171\"/></firmwares>",
+         "<firmwares" + attributeList(140000) + "><fw pid=\"171\"/></firmwares>", "is over 1 MiB"},
         {"attribute value", withNameOfLength(maxAttributeValueBytes),
-         withNameOfLength(maxAttributeValueBytes + 1)},
+         withNameOfLength(maxAttributeValueBytes + 1), attributes},
         // firmwares, fw, pid and further element names; over the limit by one attribute name.
         {"distinct names", "<firmwares><fw pid=\"171\">" + childList(maxNames - 3) + "</fw></firmwares>",
-         "<firmwares a0=\"\"><fw pid=\"171\">" + childList(maxNames - 3) + "</fw></firmwares>"},
+         "<firmwares a0=\"\"><fw pid=\"171\">" + childList(maxNames - 3) + "</fw></firmwares>",
+         "has more than 256 distinct names"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
         EXPECT_GE(parse(c.atLimit).getNumChildren(), 1);
+        EXPECT_EQ(whyRefused(c.atLimit), juce::String());
         EXPECT_TRUE(isEmptyFirmwares(parse(c.overLimit)));
+        EXPECT_EQ(whyRefused(c.overLimit), c.why);
     }
 
     // Far past the depth limit: no stack is spent on it.
