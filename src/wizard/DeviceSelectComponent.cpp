@@ -1,5 +1,6 @@
 #include "wizard/DeviceSelectComponent.h"
 
+#include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
 
 #include <algorithm>
@@ -23,7 +24,9 @@ DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService)
             continue;
         const auto sameNameBefore = std::count(deviceNames.begin(), deviceNames.end(), name);
         deviceNames.add(name);
-        deviceBox.addItem(sameNameBefore == 0 ? name : name + " #" + juce::String(sameNameBefore + 1),
+        // A device's name comes from outside: it is shown through the display filter.
+        const auto shown = TextHelpers::forDisplay(name);
+        deviceBox.addItem(sameNameBefore == 0 ? shown : shown + " #" + juce::String(sameNameBefore + 1),
                           deviceNames.size());
     }
     if (deviceBox.getNumItems() > 0)
