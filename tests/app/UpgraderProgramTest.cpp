@@ -45,12 +45,20 @@ juce::String instanceLockName()
 class UpgraderProgram : public testing::Test
 {
 protected:
-    UpgraderProgram()
+    UpgraderProgram() { setInstance(testInstance); }
+
+    // Where every test runs in one process (Windows), the next one must not inherit the identity.
+    ~UpgraderProgram() override { setInstance({}); }
+
+    static void setInstance(const juce::String& name)
     {
 #if JUCE_WINDOWS
-        _putenv_s("TORVIX_UPGRADER_INSTANCE", testInstance.toRawUTF8());
+        _putenv_s("TORVIX_UPGRADER_INSTANCE", name.toRawUTF8()); // an empty value removes it
 #else
-        setenv("TORVIX_UPGRADER_INSTANCE", testInstance.toRawUTF8(), 1);
+        if (name.isEmpty())
+            unsetenv("TORVIX_UPGRADER_INSTANCE");
+        else
+            setenv("TORVIX_UPGRADER_INSTANCE", name.toRawUTF8(), 1);
 #endif
     }
 
