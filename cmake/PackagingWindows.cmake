@@ -2,6 +2,7 @@
 # of Program Files, a Start-menu entry, and an uninstaller that takes all of it away again, its registry
 # entries included.
 set(TORVIX_WINDOWS_PROGRAM_FOLDER .)
+torvix_require_built($<TARGET_FILE:TrellanUpgrader> $<TARGET_FILE:trellan-upgrade>)
 install(TARGETS TrellanUpgrader trellan-upgrade RUNTIME DESTINATION ${TORVIX_WINDOWS_PROGRAM_FOLDER}
         COMPONENT application)
 install(FILES LICENSE RENAME LICENSE.txt DESTINATION ${TORVIX_WINDOWS_PROGRAM_FOLDER} COMPONENT application)
