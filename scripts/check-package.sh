@@ -229,8 +229,9 @@ for program in TrellanUpgrader trellan-upgrade; do
     help_codes=$(env -u DISPLAY "$root/usr/bin/$program" --help | sed -n '/^Exit codes:/,$s/^  \([0-9]\+\)  .*/\1/p')
     man_codes=$(zcat "$root/usr/share/man/man1/$program.1.gz" |
         awk '/^\.SH/ { section = $0; next } section == ".SH \"EXIT STATUS\"" && previous == ".TP" { print } { previous = $0 }')
-    [ -n "$help_codes" ] && [ "$help_codes" = "$man_codes" ] ||
-        fail "the manual page of $program lists the exit codes $(echo $man_codes), its --help $(echo $help_codes)"
+    if [ -z "$help_codes" ] || [ "$help_codes" != "$man_codes" ]; then
+        fail "the manual page of $program lists the exit codes '${man_codes//$'\n'/ }', its --help '${help_codes//$'\n'/ }'"
+    fi
 done
 
 echo "check-package: $(basename "$deb") installs and starts"

@@ -87,10 +87,11 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
     auto summary = route.lines;
-    summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
-                      "Version:       Trellan-X Olvex 2.0 v1.11 (trellan-x-olvex-v2/trellan-x-olvex-v2-1.11.bin",
-                      "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
-                      "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
+    summary.addArray(
+        {"Model:         Trellan-X Olvex 2.0 (product 171",
+         "Version:       Trellan-X Olvex 2.0 v1.11 (trellan-x-olvex-v2/trellan-x-olvex-v2-1.11.bin",
+         "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+         "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
     for (const auto& line : summary)
         EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
 
