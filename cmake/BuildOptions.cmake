@@ -68,3 +68,11 @@ elseif(TORVIX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# The programs read what a server and USB devices send: on Linux they get the hardening Debian builds its
+# own packages with (checked buffer functions, stack protection, symbols resolved at start and then made
+# read-only). The sanitizer builds have checks of their own, and the checked functions need the optimiser.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT (TORVIX_SANITIZE OR TORVIX_TSAN OR TORVIX_FUZZ))
+  add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()

@@ -11,6 +11,25 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 # The maker's catalogue tool installs only on request: cmake --install build --component maker
 install(TARGETS trellan-catalogue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT maker EXCLUDE_FROM_ALL)
 
+# Every program, and all the package takes from the build: cpack builds nothing, so this comes first.
+add_custom_target(programs)
+add_dependencies(programs TrellanUpgrader trellan-upgrade trellan-catalogue TrellanSimulator trellan-upgrade-sim)
+
+# The first rule of the package: without what it takes from the build, it says what to build.
+function(torvix_require_built)
+  set(quoted "")
+  foreach(file IN LISTS ARGN)
+    string(APPEND quoted " \"${file}\"")
+  endforeach()
+  install(CODE "
+    foreach(built IN ITEMS ${quoted})
+      if(NOT EXISTS \"\${built}\")
+        message(FATAL_ERROR \"\${built} is not built yet: build the programs first, with
+  cmake --build ${PROJECT_BINARY_DIR} --target programs\")
+      endif()
+    endforeach()" COMPONENT application)
+endfunction()
+
 set(CPACK_PACKAGE_NAME trellan-upgrader)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Torvix")

@@ -2,6 +2,7 @@
 # of Program Files, a Start-menu entry, and an uninstaller that takes all of it away again, its registry
 # entries included.
 set(TORVIX_WINDOWS_PROGRAM_FOLDER .)
+torvix_require_built($<TARGET_FILE:TrellanUpgrader> $<TARGET_FILE:trellan-upgrade>)
 install(TARGETS TrellanUpgrader trellan-upgrade RUNTIME DESTINATION ${TORVIX_WINDOWS_PROGRAM_FOLDER}
         COMPONENT application)
 install(FILES LICENSE RENAME LICENSE.txt DESTINATION ${TORVIX_WINDOWS_PROGRAM_FOLDER} COMPONENT application)
@@ -24,11 +25,19 @@ set(CPACK_NSIS_DISPLAY_NAME "${TORVIX_PRODUCT_NAME}")
 # the registry view Windows lists 64-bit programs from.
 # Dialog labels take a single & as the mark of a shortcut key: the second form of the name doubles it.
 string(REPLACE "&" "&&" product_name_in_labels "${TORVIX_PRODUCT_NAME}")
-set(CPACK_NSIS_DEFINES "Target amd64-unicode\nName \"${TORVIX_PRODUCT_NAME}\" \"${product_name_in_labels}\"")
+# Then what it asks about an upgrader installed already, and removes it with (InstalledBefore.nsh).
+string(CONCAT CPACK_NSIS_DEFINES
+  "Target amd64-unicode\n"
+  "Name \"${TORVIX_PRODUCT_NAME}\" \"${product_name_in_labels}\"\n"
+  "!define TORVIX_VERSION \"${PROJECT_VERSION}\"\n"
+  "!define TORVIX_UNINSTALL_KEY \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}\"\n"
+  "!include \"${PROJECT_SOURCE_DIR}/packaging/windows/InstalledBefore.nsh\"")
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "Call TorvixRemoveInstalled")
 set(CPACK_NSIS_MUI_ICON "${TORVIX_WINDOWS_ICON}")
 set(CPACK_NSIS_MUI_UNIICON "${TORVIX_WINDOWS_ICON}")
 set(CPACK_NSIS_INSTALLED_ICON_NAME TrellanUpgrader.exe)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The last page offers to start the upgrader.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN TrellanUpgrader.exe)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_URL_INFO_ABOUT "https://${TORVIX_WEBSITE_ADDRESS}")

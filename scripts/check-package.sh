@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree and proves it is sound: the control
-# data is right, it holds the application, its desktop entry, icon and copyright and nothing else,
-# and the installed program starts: with no display it must refuse with a clear message and a
-# failure status instead of hanging or crashing.
+# data is right, it holds the application, its desktop entry, icon, manual pages, copyright and
+# changelog and nothing else, lintian finds nothing in it (when lintian is installed), and the
+# installed program starts: with no display it must refuse with a clear message and a failure status
+# instead of hanging or crashing.
 #
 #   scripts/check-package.sh BUILD_DIR
 #
@@ -77,15 +78,19 @@ depends=$(field Depends)
 [[ "$depends" == *libc6* ]] || fail "Depends '$depends' lacks libc6: dpkg-shlibdeps did not run"
 [[ "$depends" == *libx11-6* ]] || fail "Depends '$depends' lacks libx11-6"
 [[ "$depends" == *ca-certificates* ]] || fail "Depends '$depends' lacks ca-certificates: HTTPS would fail"
+expect_field Suggests alsa-utils
 
 # ---- File list ----------------------------------------------------------------------------------
 expected_files=(
     ./usr/bin/TrellanUpgrader
     ./usr/bin/trellan-upgrade
+    ./usr/share/man/man1/TrellanUpgrader.1.gz
     ./usr/share/man/man1/trellan-upgrade.1.gz
     ./usr/share/applications/trellan-upgrader.desktop
     ./usr/share/icons/hicolor/scalable/apps/trellan-upgrader.svg
     ./usr/share/doc/trellan-upgrader/copyright
+    ./usr/share/doc/trellan-upgrader/changelog.gz
+    ./usr/share/lintian/overrides/trellan-upgrader
 )
 
 dpkg -c "$deb" >"$scratch/contents.txt" || fail "dpkg -c cannot list $(basename "$deb")"
@@ -134,8 +139,33 @@ grep -q '^StartupWMClass=TrellanM&X Olvex Konfa$' "$desktop" ||
 zcat "$root/usr/share/man/man1/trellan-upgrade.1.gz" | grep -q 'recover' ||
     fail "the manual page of trellan-upgrade does not describe its commands"
 
-cmp -s "$repo_root/LICENSE" "$root/usr/share/doc/trellan-upgrader/copyright" ||
-    fail "usr/share/doc/trellan-upgrader/copyright is not the project's LICENSE"
+# The copyright file names the system's copy of the licence, which must be the project's LICENSE.
+copyright=$root/usr/share/doc/trellan-upgrader/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in Debian's machine-readable format"
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "the copyright file does not name /usr/share/common-licenses/GPL-3"
+if [ -f /usr/share/common-licenses/GPL-3 ]; then
+    cmp -s "$repo_root/LICENSE" /usr/share/common-licenses/GPL-3 ||
+        fail "LICENSE is not the text of /usr/share/common-licenses/GPL-3, which the copyright file names"
+fi
+# The changelog's newest entry is this version's.
+zcat "$root/usr/share/doc/trellan-upgrader/changelog.gz" | head -n 1 | grep -q "^trellan-upgrader ($version) " ||
+    fail "the changelog's newest entry is not version $version (packaging/debian/changelog)"
+zcat "$root/usr/share/man/man1/TrellanUpgrader.1.gz" | grep -q '^\.SH "EXIT STATUS"' ||
+    fail "the manual page of TrellanUpgrader has no EXIT STATUS section"
+
+# ---- lintian --------------------------------------------------------------------------------------
+# Every tag, information included, fails the check: the package's own override list
+# (packaging/debian/lintian-overrides) names the few that stay, each with its reason, and an override
+# that no longer matches is reported too.
+if command -v lintian >/dev/null; then
+    lintian --display-info --fail-on error,warning,info "$deb" >"$scratch/lintian.txt" 2>&1 || {
+        cat "$scratch/lintian.txt" >&2
+        fail "lintian finds fault with $(basename "$deb")"
+    }
+else
+    echo "check-package: lintian not installed, the package not checked with it" >&2
+fi
 
 # ---- Start the installed program without a display ------------------------------------------------
 # Under an identity of its own: an upgrader the user has open would otherwise take this start over.
@@ -192,6 +222,16 @@ for command in list versions upgrade recover; do
     done
     grep -q "^\.SS \"$command\"" "$scratch/man.txt" ||
         fail "the manual page of trellan-upgrade has no section for its $command command"
+done
+
+# Each manual page's EXIT STATUS lists the codes its program's --help lists, no more and no fewer.
+for program in TrellanUpgrader trellan-upgrade; do
+    help_codes=$(env -u DISPLAY "$root/usr/bin/$program" --help | sed -n '/^Exit codes:/,$s/^  \([0-9]\+\)  .*/\1/p')
+    man_codes=$(zcat "$root/usr/share/man/man1/$program.1.gz" |
+        awk '/^\.SH/ { section = $0; next } section == ".SH \"EXIT STATUS\"" && previous == ".TP" { print } { previous = $0 }')
+    if [ -z "$help_codes" ] || [ "$help_codes" != "$man_codes" ]; then
+        fail "the manual page of $program lists the exit codes '${man_codes//$'\n'/ }', its --help '${help_codes//$'\n'/ }'"
+    fi
 done
 
 echo "check-package: $(basename "$deb") installs and starts"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the simulator (the upgrader with an emulated controller and a
-# firmware server of its own) and starts it.
+# Installs what is missing, builds the programs and starts the simulator (the upgrader with an emulated
+# controller and a firmware server of its own).
 #
 #   scripts/run.sh                   with an X display: the simulator, to click through yourself;
 #                                    without one: the guided tour on a virtual display
@@ -65,7 +65,8 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 cmake -S "$root" -B "$build_dir" ${cmake_args[@]+"${cmake_args[@]}"} >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target TrellanSimulator
+# Every program README names, so that each of its commands works after this one.
+cmake --build "$build_dir" -j"$(nproc)" --target programs
 simulator="$build_dir/TrellanSimulator"
 
 # shellcheck source=lib/xvfb.sh

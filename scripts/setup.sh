@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libexpat1-dev libcpp-httplib-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsodium-dev minisign openssl
   xvfb xauth twm x11-utils fonts-dejavu-core
   ca-certificates
-  dpkg-dev desktop-file-utils help2man
+  dpkg-dev desktop-file-utils help2man lintian
 )
 packages+=("$@")
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows programs built by scripts/build-windows.sh under Wine: with no display, the engine's and
 # the command line's tests, trellan-upgrade.exe --version, the programs' version resources, and the
-# installer (a silent install, the installed command line, and a silent uninstall that leaves nothing); on
+# installer (what it asks about an upgrader installed already, silent installs that replace one installed
+# elsewhere and reinstall the same version, the installed command line, and a silent uninstall that
+# leaves nothing); on
 # a private X display, the window tests and the simulator's guided tour.
 #
 #   scripts/test-windows.sh                         everything
@@ -83,11 +85,47 @@ installation_leftovers() {
     return 0
 }
 
-# Installs silently into the default folder, runs the installed command line, uninstalls silently and
-# checks that nothing is left.
+# What the installer asks about an upgrader installed already, for each kind of installed version: its
+# question, built into a small silent program of its own by Debian's makensis.
+check_installer_questions() {
+    local folder results
+    folder=$(mktemp -d)
+    if ! makensis -V1 -DSOURCE="$repo_root" -DOUTFILE="$folder/questions.exe" \
+        "$repo_root/tests/windows/InstalledBeforeTest.nsi" >"$folder/makensis.txt" 2>&1; then
+        cat "$folder/makensis.txt" >&2
+        rm -rf "$folder"
+        echo "makensis could not build tests/windows/InstalledBeforeTest.nsi" >&2
+        return 1
+    fi
+    "$wine" "$folder/questions.exe" || true
+    results=$(tr -d '\r' <"$folder/questions.txt" 2>/dev/null || true)
+    rm -rf "$folder"
+    if [ -z "$results" ] || grep -q '^FAILED' <<<"$results"; then
+        echo "The installer's questions about an upgrader installed already:" >&2
+        echo "${results:-(none were asked)}" >&2
+        return 1
+    fi
+    echo "Installer: asks to reinstall the same version, to upgrade an older one, to replace a newer one" \
+        "($(grep -c '^ok' <<<"$results") cases)"
+}
+
+# Installs silently into another folder, then into the default folder twice (replacing the upgrader
+# installed elsewhere, then reinstalling the same version), runs the installed command line,
+# uninstalls silently and checks that nothing is left.
 check_installer() {
     local failures=0
-    "$wine" "$installer" /S || { echo "The silent install failed" >&2; return 1; }
+    local old_folder="$WINEPREFIX/drive_c/TorvixOldUpgrader"
+    # /D= takes no quotes: a folder without spaces.
+    "$wine" "$installer" /S '/D=C:\TorvixOldUpgrader' || { echo "The silent install into C:\TorvixOldUpgrader failed" >&2; return 1; }
+    [ -f "$old_folder/TrellanUpgrader.exe" ] || { echo "The silent install put nothing into C:\TorvixOldUpgrader" >&2; return 1; }
+    local round
+    for round in "replacing the one installed elsewhere" "reinstalling the same version"; do
+        "$wine" "$installer" /S || { echo "The silent install failed, $round" >&2; return 1; }
+    done
+    if [ -e "$old_folder" ]; then
+        echo "The installer left the upgrader installed before in C:\TorvixOldUpgrader" >&2
+        failures=1
+    fi
 
     local shortcut="$start_menu_folder/Trellan-M&X Olvex Upgrader.lnk"
     local expected
@@ -129,6 +167,7 @@ check_installer() {
 status=0
 
 check_version_resources || status=1
+check_installer_questions || status=1
 check_installer || status=1
 
 printed=$("$wine" "$build_dir/trellan-upgrade.exe" --version | tr -d '\r')

@@ -49,8 +49,14 @@ juce::String informationRequested(const juce::StringArray& arguments)
     if (arguments.contains("--help") || arguments.contains("-h"))
         return "Usage: TrellanUpgrader [--help | --version]\n\n" + productTitle +
                " leads you through writing new firmware into a Trellan-M Olvex,\n"
-               "Trellan-X Olvex V1 or Trellan-X Olvex 2.0 controller, in a window of five steps.\n"
-               "It takes no other options. From a terminal, use trellan-upgrade (see its --help).";
+               "Trellan-X Olvex or Trellan-X Olvex 2.0 controller, in a window of five steps.\n"
+               "From a terminal, use trellan-upgrade (see its --help).\n\n"
+               "Options:\n"
+               "  -h, --help   print this help and exit\n"
+               "  --version    print the version and exit\n\n"
+               "Exit codes:\n"
+               "  0  the window was closed, or this help or the version was printed\n"
+               "  1  there is no display to open the window on";
     return {};
 }
 

@@ -107,9 +107,8 @@ CatalogueMaker::Made CatalogueMaker::make(const juce::File& folder)
 
         auto* entry = catalogue.createNewChildElement("fw");
         entry->setAttribute("pid", productId);
-        const auto name = image.getFileNameWithoutExtension().trimEnd();
-        entry->setAttribute("name",
-                            name.dropLastCharacters(version.length()).trimCharactersAtEnd(separators));
+        // The version dialog shows the entry's name: the model's, as the window's title names it.
+        entry->setAttribute("name", ProductHelpers::displayNameFor(productId));
         entry->setAttribute("version", version);
         entry->setAttribute("fw", juce::URL::addEscapeChars(image.getFileName(), false));
         entry->setAttribute("sha256", juce::SHA256(contents.bytes).toHexString());

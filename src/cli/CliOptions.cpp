@@ -129,12 +129,23 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
     app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
     app.require_subcommand(1);
-    app.footer(context.extraHelp +
-               "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, one "
-               "in the wrong mode, or another program writing firmware; 4 firmware not found, download or "
-               "check failed; 5 the upload failed; "
-               "6 interrupted or not confirmed before anything was sent; 7 interrupted after the controller "
-               "was asked to restart in firmware upgrade mode, nothing written (switch it off and on).");
+    // The manual page's EXIT STATUS section is made from these lines: a code, then its meaning, with
+    // continuation lines indented further.
+    app.footer(
+        context.extraHelp +
+        "Exit codes:\n"
+        "  0  done\n"
+        "  1  any other failure\n"
+        "  2  the command line is wrong\n"
+        "  3  no controller, several (also two whose ports have one name: unplug all but one), one in\n"
+        "     the wrong mode, another in firmware upgrade mode, or another program writing firmware\n"
+        "     into a controller\n"
+        "  4  firmware not on the server, the file is missing or not a regular file, the download or a\n"
+        "     check of the image failed\n"
+        "  5  the upload failed, or the controller did not come back in firmware upgrade mode\n"
+        "  6  interrupted or not confirmed before anything was sent\n"
+        "  7  interrupted after the controller was asked to restart in firmware upgrade mode; nothing\n"
+        "     was written: switch the controller off and on to bring it back as it was");
     describe(app, options);
 
     std::vector<const char*> argv{name.c_str()};

@@ -22,11 +22,11 @@ struct Release
 constexpr Release releases[] = {
     {157, "Trellan-M Olvex", "trellan-m-olvex", "1.11", 38217},
     {157, "Trellan-M Olvex", "trellan-m-olvex", "1.10", 36871},
-    {158, "Trellan-X Olvex V1", "trellan-x-olvex-v1", "1.11", 45503},
-    {158, "Trellan-X Olvex V1", "trellan-x-olvex-v1", "1.10", 43009},
-    {171, "Trellan-X Olvex V2", "trellan-x-olvex-v2", "1.11", 52736},
-    {171, "Trellan-X Olvex V2", "trellan-x-olvex-v2", "1.10", 50177},
-    {171, "Trellan-X Olvex V2", "trellan-x-olvex-v2", "1.09", 24583},
+    {158, "Trellan-X Olvex", "trellan-x-olvex-v1", "1.11", 45503},
+    {158, "Trellan-X Olvex", "trellan-x-olvex-v1", "1.10", 43009},
+    {171, "Trellan-X Olvex 2.0", "trellan-x-olvex-v2", "1.11", 52736},
+    {171, "Trellan-X Olvex 2.0", "trellan-x-olvex-v2", "1.10", 50177},
+    {171, "Trellan-X Olvex 2.0", "trellan-x-olvex-v2", "1.09", 24583},
 };
 
 // The same bytes on every run and every machine: juce::Random is a plain linear congruential generator.

@@ -132,8 +132,8 @@ TEST_F(MakersRound, MadeSignedAndCheckedTheCatalogueOffersEachModelItsImages)
         ASSERT_EQ(
             tool({"check", source.empty() ? server.baseUrl().toStdString() : source, "--public-key", key}), 0)
             << out.str();
-        EXPECT_NE(out.str().find("Trellan-X Olvex 2.0 (product 171): Trellan-X Olvex V2 v1.11 (newest), "
-                                 "Trellan-X Olvex V2 v1.9, signed by key"),
+        EXPECT_NE(out.str().find("Trellan-X Olvex 2.0 (product 171): Trellan-X Olvex 2.0 v1.11 (newest), "
+                                 "Trellan-X Olvex 2.0 v1.9, signed by key"),
                   std::string::npos)
             << out.str();
         // When, as the tool's own comment says it.
@@ -141,7 +141,7 @@ TEST_F(MakersRound, MadeSignedAndCheckedTheCatalogueOffersEachModelItsImages)
                                       std::regex("signed by key [0-9A-F]+ on 2[0-9]{3}-[01][0-9]-[0-3][0-9] "
                                                  "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] UTC\n")))
             << out.str();
-        EXPECT_NE(out.str().find("Trellan-M Olvex (product 157): TRELLAN-M_OLVEX v1.05 (newest)"),
+        EXPECT_NE(out.str().find("Trellan-M Olvex (product 157): Trellan-M Olvex v1.05 (newest)"),
                   std::string::npos);
         EXPECT_NE(out.str().find("Trellan-X Olvex (product 158): nothing is offered\n"), std::string::npos);
         EXPECT_FALSE(said("signature was not checked"));
@@ -153,7 +153,7 @@ TEST_F(MakersRound, MadeSignedAndCheckedTheCatalogueOffersEachModelItsImages)
     image("Trellan-X Olvex V2 1.9.bin", 1100);
     EXPECT_EQ(tool({"check", path(), "--public-key", key}), 1);
     EXPECT_NE(out.str().find("problem: line "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("Trellan-X Olvex V2 v1.9: the image's sha256 is not the catalogue's"),
+    EXPECT_NE(out.str().find("Trellan-X Olvex 2.0 v1.9: the image's sha256 is not the catalogue's"),
               std::string::npos)
         << out.str();
     folder.getChildFile("firmware.xml").appendText(" ");

@@ -446,7 +446,7 @@ TEST_F(CommandLine, UsageErrorsAndQuietPromptsSayWhatHappened)
 
     plug(171);
     EXPECT_EQ(run({"--quiet", "upgrade", "--latest"}, "n\n"), 6);
-    EXPECT_NE(err.str().find("Firmware:   Trellan-X Olvex V2 v1.11"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Firmware:   Trellan-X Olvex 2.0 v1.11"), std::string::npos) << err.str();
     EXPECT_EQ(run({"--quiet", "upgrade", "--latest"}, "y\n"), 0);
     EXPECT_EQ(out.str(), "");
 }

@@ -87,10 +87,11 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
     auto summary = route.lines;
-    summary.addArray({"Model:         Trellan-X Olvex 2.0 (product 171",
-                      "Version:       Trellan-X Olvex V2 v1.11 (trellan-x-olvex-v2/trellan-x-olvex-v2-1.11.bin",
-                      "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
-                      "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
+    summary.addArray(
+        {"Model:         Trellan-X Olvex 2.0 (product 171",
+         "Version:       Trellan-X Olvex 2.0 v1.11 (trellan-x-olvex-v2/trellan-x-olvex-v2-1.11.bin",
+         "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
+         "Time taken:", "Pictures:      " + folder.getFullPathName(), "Tour passed"});
     for (const auto& line : summary)
         EXPECT_TRUE(run.output.contains(line)) << "missing \"" << line << "\" in:\n" << run.output;
 
@@ -112,7 +113,7 @@ TEST_P(GuidedTourRoute, EndsWithTheNewFirmwareAndPicturesEveryStep)
 const TourRoute routes[] = {
     {"Upgrade",
      "--tour",
-     {"[ 8/12] Version dialog, 3 versions from the signed catalogue, \"Trellan-X Olvex V2 v1.11\" selected",
+     {"[ 8/12] Version dialog, 3 versions from the signed catalogue, \"Trellan-X Olvex 2.0 v1.11\" selected",
       "[12/12] Wizard back at its start, the controller back as \"Trellan-X Olvex V2\""},
      {"01-warning", "02-connect", "03-choose-device", "04-erase", "05-activate", "06-choose-upgrade-port",
       "07-select-version", "08-firmware-version", "09-upgrade", "10-installing", "11-success",
@@ -182,7 +183,7 @@ TEST(GuidedTourProgram, EndedBeforeItsEndTheTourJudgesTheFlash)
          0,
          {"[11/12] Success box", "The program was ended at step 12 (12-finished), before the tour's end",
           "Bytes written: 52736 (103 blocks of 512), verified in the controller's flash",
-          "Flash holds:   v1.11", "Tour passed: the controller holds Trellan-X Olvex V2 v1.11."}},
+          "Flash holds:   v1.11", "Tour passed: the controller holds Trellan-X Olvex 2.0 v1.11."}},
     };
     for (const auto& row : rows)
     {
