@@ -342,7 +342,12 @@ TEST_F(MakersRound, MakeRefusesANameNoXmlDocumentCanHold)
     image("Trellan-X\tOlvex\nV2 1.0.bin", 2048);
     ASSERT_EQ(tool({"make", path()}), 0) << err.str();
     EXPECT_EQ(tool({"check", path()}), 0) << out.str();
-    EXPECT_TRUE(said("Trellan-X\xef\xbf\xbdOlvex\xef\xbf\xbdV2 v1.0 (newest)")) << out.str();
+    // The entry is named after its model; the file's name, tab and line break with it, is its fw, encoded.
+    EXPECT_TRUE(said("Trellan-X Olvex 2.0 v1.0 (newest)")) << out.str();
+    EXPECT_TRUE(folder.getChildFile("firmware.xml")
+                    .loadFileAsString()
+                    .contains("fw=\"Trellan-X%09Olvex%0AV2%201.0.bin\""))
+        << folder.getChildFile("firmware.xml").loadFileAsString();
 #endif
 }
 
