@@ -83,7 +83,8 @@ std::string unknownCommand(const std::vector<std::string>& arguments)
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        if (argument == "--server" || argument == "--public-key") // their values are no commands
+        if (argument == "--server" || argument == "--public-key" ||
+            argument == "--report") // their values are no commands
             ++i;
         else if (argument.empty() || argument[0] != '-')
             return std::find(commands.begin(), commands.end(), argument) == commands.end() ? argument : "";
@@ -124,6 +125,10 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
             "KEY"));
     app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
+    app.add_option("--report", options.reportFile,
+                   "write the details for support (plain text, nothing personal) to this file, whatever "
+                   "the outcome")
+        ->type_name("FILE");
     app.require_subcommand(1);
     app.footer(context.extraHelp +
                "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, or one "
@@ -141,6 +146,7 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
         const auto code = app.exit(error, context.out, context.err);
         if (code == 0)
             return 0;
+        options.mistake = error.what();
         if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
             context.out << nlohmann::ordered_json{{"exitCode", static_cast<int>(ExitCode::usage)},
                                                   {"error", error.what()}}

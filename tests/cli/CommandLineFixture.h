@@ -47,6 +47,8 @@ protected:
         context.timings = UpgradeTimings{}.scaledDown(10);
         context.upgradePortWaitMs = 1500;
         context.outputIsTerminal = terminal;
+        // The test's folder stands for the home folder: the details for support show it as "~".
+        context.privacy = {folder.getFullPathName(), {}};
         return CommandLineUpgrader(context).run(arguments);
     }
 
