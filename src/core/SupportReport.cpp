@@ -100,15 +100,18 @@ juce::String SupportReport::Privacy::apply(const juce::String& text) const
     if (folder.isNotEmpty())
         result = replaceFolder(result, folder, "~");
 
-    // The longest first: a full name is gone before its first name is looked for.
-    auto byLength = names;
+    // The longest first: a full name is gone before its first name is looked for. A stand-in no name can
+    // match holds each place until the end, so that a user called "user" does not take "<user>" apart.
+    juce::StringArray byLength;
+    for (const auto& name : names)
+        byLength.addIfNotAlreadyThere(name.trim(), true);
     byLength.removeEmptyStrings();
-    byLength.removeDuplicates(true);
     std::sort(byLength.begin(), byLength.end(),
               [](const juce::String& a, const juce::String& b) { return a.length() > b.length(); });
+    const juce::String standIn = juce::String::charToString(0xE000); // of Unicode's private use
     for (const auto& name : byLength)
-        result = replaceWord(result, name.trim(), "<user>");
-    return result;
+        result = replaceWord(result, name, standIn);
+    return result.replace(standIn, "<user>");
 }
 
 SupportReport::SupportReport(juce::String frontEndToUse, Privacy privacyToUse)
@@ -326,7 +329,8 @@ juce::StringArray SupportReport::portLines() const
     for (const auto& port : ports)
         lines.add(juce::String(port.input ? "input  " : "output ") + "\"" +
                   TextHelpers::forDisplay(port.name) + "\", identifier \"" +
-                  TextHelpers::forDisplay(port.identifier) + "\"" + (port.present ? "" : ", no longer there"));
+                  TextHelpers::forDisplay(port.identifier) + "\"" +
+                  (port.present ? "" : ", no longer there"));
     if (lines.isEmpty())
         lines.add("none");
     return lines;

@@ -113,6 +113,9 @@ TEST(SupportReport, NothingPersonalGoesIn)
     for (const auto& [given, taken] : rows)
         EXPECT_EQ(alicesComputer.apply(given), juce::String(taken)) << given;
 
+    const SupportReport::Privacy aUserCalledUser{"/home/user", {"user", " ", ""}};
+    EXPECT_EQ(aUserCalledUser.apply("/home/user/a.bin of user"), "~/a.bin of <user>");
+
     const SupportReport::Privacy windows{"C:\\Users\\Alice", {"Alice"}};
     EXPECT_EQ(windows.apply("c:\\users\\alice\\Downloads\\a.bin"), "~\\Downloads\\a.bin");
 
