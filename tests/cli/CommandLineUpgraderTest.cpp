@@ -447,12 +447,14 @@ TEST_F(CommandLine, TheDetailsForSupportTellASuccessToo)
                              "\nModel:             Trellan-X Olvex (product 158), "
                              "named by the user with --model\n",
                              "\nImage:             Trellan-X Olvex V1 1.10.bin\n",
-                             "\n                   from ~/Trellan-X Olvex V1 1.10.bin\n",
                              "\n                   signature: none: a local file\n", "\"My controller\""})
         EXPECT_TRUE(details.contains(line)) << line << " in\n" << details;
     EXPECT_TRUE(details.contains(juce::String(image.image.getSize()) + " bytes, sha256 " + image.sha256))
         << details;
     EXPECT_TRUE(details.contains("\nLast acknowledged: the reset\n")) << details;
+    EXPECT_TRUE(details.contains("\n                   from ~" + juce::File::getSeparatorString() +
+                                 "Trellan-X Olvex V1 1.10.bin\n"))
+        << details;
     EXPECT_FALSE(details.contains(folder.getFullPathName())) << details;
 }
 
