@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FirmwareServerLimits.h"
+#include "core/SupportReport.h"
 #include "core/UpgradeTimings.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
@@ -40,6 +41,7 @@ struct CliContext
     FirmwareServerLimits serverLimits;
     int upgradePortWaitMs = 15000; // how long a controller may take to come back in upgrade mode
     juce::String writerLockName{WriterLock::controllersName}; // the one writer's lock (see WriterLock)
+    SupportReport::Privacy privacy = SupportReport::Privacy::ofThisComputer(); // kept out of --report
 
     /** Waits up to the given time for an answer to be readable from `in`; false if none is yet. Without
         it, `in` is read at once, as a string stream can be. */

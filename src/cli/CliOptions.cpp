@@ -86,7 +86,8 @@ std::string unknownCommand(const std::vector<std::string>& arguments)
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        if (argument == "--server" || argument == "--public-key") // their values are no commands
+        if (argument == "--server" || argument == "--public-key" ||
+            argument == "--report") // their values are no commands
             ++i;
         else if (argument.empty() || argument[0] != '-')
             return std::find(commands.begin(), commands.end(), argument) == commands.end() ? argument : "";
@@ -128,6 +129,10 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
             "KEY"));
     app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
+    app.add_option("--report", options.reportFile,
+                   "write the details for support (plain text, nothing personal) to this file, whatever "
+                   "the outcome")
+        ->type_name("FILE");
     app.require_subcommand(1);
     // The manual page's EXIT STATUS section is made from these lines: a code, then its meaning, with
     // continuation lines indented further.
@@ -161,6 +166,7 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
         context.err << TextHelpers::linesForDisplay(mistake.str()) << std::flush;
         if (code == 0)
             return 0;
+        options.mistake = error.what();
         if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
             context.out << nlohmann::ordered_json{{"exitCode", static_cast<int>(ExitCode::usage)},
                                                   {"error", TextHelpers::linesForDisplay(error.what())}}

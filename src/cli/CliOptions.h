@@ -23,6 +23,8 @@ struct CliOptions
     std::string file;
     bool fileGiven = false;
     bool yes = false;
+    std::string reportFile; // where to write the details for support; empty: nowhere
+    std::string mistake;    // what was wrong with the command line, when it was
 
     /** Parses the arguments (without the program's name). Help and the version go to the context's out,
         mistakes to its err (and, with --json, as a JSON document to out); either way the exit code to end

@@ -26,7 +26,10 @@ bool isText(const std::string& bytes)
 }
 } // namespace
 
-CommandLineUpgrader::CommandLineUpgrader(CliContext& contextToUse) : context(contextToUse) {}
+CommandLineUpgrader::CommandLineUpgrader(CliContext& contextToUse)
+    : context(contextToUse), supportReport(contextToUse.programName, contextToUse.privacy)
+{
+}
 
 juce::String CommandLineUpgrader::modelText(int productId)
 {
@@ -44,12 +47,16 @@ juce::String CommandLineUpgrader::modelIds()
 int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
 {
     const auto parsed = CliOptions::parse(arguments, context, options);
+    if (parsed == static_cast<int>(ExitCode::usage))
+        writeSupportReportOfAMistake(arguments);
     if (parsed >= 0)
         return parsed;
 
     report["command"] = options.command;
+    supportReport.setStep("checking the command line");
+    supportReport.notePorts(context.midiService);
     ExitCode code = ExitCode::failure;
-    if (!argumentsAreText() || !serverIsUsable())
+    if (!argumentsAreText() || !serverIsUsable() || !supportReportFileIsUsable())
         code = failure;
     else if (options.command == "list")
         code = list();
@@ -59,6 +66,7 @@ int CommandLineUpgrader::run(const std::vector<std::string>& arguments)
         code = upgrade(options.command == "recover");
 
     report["exitCode"] = static_cast<int>(code);
+    writeSupportReport(code);
     if (options.json)
         context.out << report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                     << std::endl;
@@ -73,7 +81,7 @@ bool CommandLineUpgrader::argumentsAreText()
         return refuse(ExitCode::firmwareUnavailable,
                       "The file name given to --file is not valid UTF-8 text: it cannot be told which file "
                       "it names. Rename the file, or run from its folder with a name that is");
-    for (const auto* value : {&options.port, &options.version, &options.server})
+    for (const auto* value : {&options.port, &options.version, &options.server, &options.reportFile})
         if (!isText(*value))
             return refuse(ExitCode::usage, "An argument is not valid UTF-8 text");
     return true;
@@ -94,6 +102,7 @@ bool CommandLineUpgrader::serverIsUsable()
 
 ExitCode CommandLineUpgrader::list()
 {
+    supportReport.setStep("listing the ports");
     const PortSurvey survey(context.midiService);
     auto ports = nlohmann::ordered_json::array();
     if (survey.getPorts().empty())
@@ -128,12 +137,16 @@ ExitCode CommandLineUpgrader::list()
 
 ExitCode CommandLineUpgrader::versions()
 {
+    supportReport.setStep("finding the controller");
     const PortSurvey survey(context.midiService);
     int productId = options.model;
     if (productId == 0 && !resolveModel(survey, productId))
         return failure;
 
     report["model"] = productId;
+    supportReport.setModel(productId, options.model != 0 ? SupportReport::ModelSource::modelOption
+                                                         : SupportReport::ModelSource::portName);
+    supportReport.setStep("fetching the firmware catalogue");
     const FirmwareSource source(context, juce::String(options.server), juce::String(options.publicKey));
     const auto fetched = source.fetchCatalogue(productId);
     const auto& catalogue = fetched.entries;

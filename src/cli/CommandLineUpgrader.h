@@ -1,11 +1,14 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/FirmwareSource.h"
 #include "cli/PortSurvey.h"
 #include "core/UpgradeModeSwitch.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace torvix
 {
@@ -38,6 +41,13 @@ private:
     ExitCode writeImage(const UpgradeModeSwitch::UpgradePort& upgradePort, int productId,
                         const juce::MemoryBlock& image, bool recover);
 
+    // The details for support (--report).
+    std::optional<juce::File> supportReportFile() const;
+    bool supportReportFileIsUsable();
+    void noteImageForSupport(const FirmwareSource::Choice& choice, const FirmwareSource::Image& image);
+    void writeSupportReport(ExitCode code);
+    void writeSupportReportOfAMistake(const std::vector<std::string>& arguments);
+
     /** A name from outside (a port, the server, the user), quoted and with its control characters shown
         as stand-ins. */
     static juce::String inQuotes(const juce::String& text);
@@ -60,6 +70,7 @@ private:
     CliOptions options;
     nlohmann::ordered_json report = nlohmann::ordered_json::object();
     ExitCode failure = ExitCode::success;
+    SupportReport supportReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CommandLineUpgrader)
 };

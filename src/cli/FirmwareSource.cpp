@@ -3,6 +3,7 @@
 #include "core/FirmwareServerClient.h"
 #include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/SupportReport.h"
 #include "core/TextHelpers.h"
 #include "core/VersionHelpers.h"
 
@@ -96,15 +97,18 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
                ProductHelpers::displayNameFor(productId) + ", whose firmware files are named like \"" +
                ProductHelpers::namePatternFor(productId) + "\"; nothing was downloaded";
 
+    // Known before the download, so that the details of a failed one can name the image.
     const auto client = makeClient();
+    image.origin = "server";
+    image.version = entry["version"].toString();
+    image.name = entry["name"].toString();
+    image.address = client.imageUrlFor(entry).toString(false);
+    image.signature = SupportReport::signatureOf(fetched);
+
     if (!client.download(client.imageUrlFor(entry), image.bytes))
         return "Could not download firmware file";
     if (!FirmwareServerClient::matchesChecksum(entry, image.bytes))
         return "Could not download firmware file: its sha256 is not the catalogue's";
-
-    image.origin = "server";
-    image.version = entry["version"].toString();
-    image.name = entry["name"].toString();
     return {};
 }
 

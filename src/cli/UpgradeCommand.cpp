@@ -60,10 +60,12 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
 {
     // Held to the end of the reset. Taken before the ports are looked at: a controller another program has
     // put into upgrade mode is no stuck one to recover.
+    supportReport.setStep("making sure no other program writes firmware");
     const WriterLock writerLock(context.writerLockName, juce::String(context.programName));
     if (!writerLock.isHeld())
         return fail(ExitCode::noController, writerLock.whyRefused());
 
+    supportReport.setStep("finding the controller");
     const PortSurvey survey(context.midiService);
     PortSurvey::Port port;
     UpgradeModeSwitch::UpgradePort upgradePort;
@@ -75,11 +77,17 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
     const auto portName = recover ? upgradePort.name : port.name;
     report["model"] = productId;
     report["port"] = portName.toStdString();
+    supportReport.setModel(productId, recover || ProductHelpers::recogniseProduct(portName) != productId
+                                          ? SupportReport::ModelSource::modelOption
+                                          : SupportReport::ModelSource::portName);
 
+    supportReport.setStep("getting the firmware");
     FirmwareSource::Image image;
     const FirmwareSource source(context, juce::String(options.server), juce::String(options.publicKey));
-    const auto problem = source.obtain(
-        {options.latest, juce::String(options.version), juce::String(options.file)}, productId, image);
+    const FirmwareSource::Choice choice{options.latest, juce::String(options.version),
+                                        juce::String(options.file)};
+    const auto problem = source.obtain(choice, productId, image);
+    noteImageForSupport(choice, image);
     if (context.interrupted)
         return fail(ExitCode::notStarted, nothingSent);
     if (problem.isNotEmpty())
@@ -111,8 +119,10 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
     if (const auto advice = DeviceHelpers::beforeUploadAdvice(); advice.isNotEmpty())
         show(advice);
 
+    supportReport.setStep("confirmation");
     if (!confirm())
         return failure;
+    supportReport.setStep("asking for firmware upgrade mode");
     if (!recover && !switchToUpgradeMode(port, upgradePort))
         return failure;
     return writeImage(upgradePort, productId, image.bytes, recover);
@@ -198,6 +208,8 @@ bool CommandLineUpgrader::switchToUpgradeMode(const PortSurvey::Port& port,
 ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& upgradePort, int productId,
                                          const juce::MemoryBlock& image, bool recover)
 {
+    supportReport.setStep("upload");
+    supportReport.notePorts(context.midiService);
     BootloaderLink link(context.midiService);
     if (!link.open(upgradePort.inputIdentifier, upgradePort.outputIdentifier))
         return fail(ExitCode::uploadFailed,
@@ -226,6 +238,7 @@ ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& u
             context.timings);
     }
     reporter.finish();
+    supportReport.setUpload(link.getLastUploadLog());
     link.close();
 
     if (result.failed())

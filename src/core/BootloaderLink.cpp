@@ -55,11 +55,14 @@ juce::Result BootloaderLink::upload(const juce::uint8* image, size_t imageSize, 
                                     FirmwareUploader::Listener& listener, std::function<void()> waitOneSlice,
                                     UpgradeTimings timings)
 {
+    lastUploadLog = {};
     if (input == nullptr || output == nullptr)
         return juce::Result::fail("No MIDI device is open");
 
     FirmwareUploader uploader(*output, replies(), productId, listener, std::move(waitOneSlice), timings);
-    return uploader.upload(image, imageSize);
+    const auto result = uploader.upload(image, imageSize);
+    lastUploadLog = uploader.getLog();
+    return result;
 }
 
 void BootloaderLink::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

@@ -31,6 +31,9 @@ public:
                         FirmwareUploader::Listener& listener, std::function<void()> waitOneSlice,
                         UpgradeTimings timings = {});
 
+    /** What the last upload did, for the details a user hands to support. */
+    const UploadLog& getLastUploadLog() const { return lastUploadLog; }
+
     // Called on the MIDI input thread.
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
@@ -40,6 +43,7 @@ private:
     MidiService& midiService;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
+    UploadLog lastUploadLog;
     std::atomic<bool> connectAck{false};
     std::atomic<bool> eraseAck{false};
     std::atomic<bool> writeAck{false};

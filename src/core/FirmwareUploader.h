@@ -2,6 +2,7 @@
 
 #include "core/BootloaderReplies.h"
 #include "core/UpgradeTimings.h"
+#include "core/UploadLog.h"
 #include "midi/MidiPorts.h"
 
 #include <functional>
@@ -48,11 +49,16 @@ public:
         the controller as it was. */
     bool sentAnything() const { return anythingSent; }
 
+    /** What the last upload did: how far it got, and the controller's replies. */
+    const UploadLog& getLog() const { return log; }
+
 private:
     bool waitForReply(std::atomic<bool>& flag);
     bool eraseAndKeepTheWaitCount(int& waitCount);
     bool writeBlock(const juce::uint8* image, size_t imageSize, size_t offset, int& waitCount);
     juce::Result failWith(const char* message);
+    void enter(UploadLog::Phase phase);
+    bool noteReply(bool answered);
 
     MidiOutputPort& output;
     const BootloaderReplies replies;
@@ -61,6 +67,7 @@ private:
     const std::function<void()> waitOneSlice;
     const UpgradeTimings timings;
     bool anythingSent = false;
+    UploadLog log;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUploader)
 };

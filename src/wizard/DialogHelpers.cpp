@@ -106,4 +106,24 @@ bool confirmWithNoAsDefault(const juce::String& title, const juce::String& messa
     return box.runModalLoop() == 1;
 }
 
+void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                 const juce::String& details)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::AlertWindow box(title, message, icon);
+    box.addButton("OK", 0, juce::KeyPress(juce::KeyPress::escapeKey),
+                  juce::KeyPress(juce::KeyPress::returnKey));
+    box.addButton("Copy details", 1, juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0));
+    // The box stays: the user reads on, or copies again, and closes it with OK.
+    if (auto* copy = buttonOf(box, "Copy details"))
+        copy->onClick = [copy, details]
+        {
+            juce::SystemClipboard::copyTextToClipboard(details);
+            copy->setButtonText("Copied");
+        };
+    if (auto* ok = buttonOf(box, "OK"))
+        focusFirstOn(box, *ok);
+    box.runModalLoop();
+}
+
 } // namespace torvix::DialogHelpers

@@ -37,4 +37,10 @@ std::optional<int> askForProduct(const juce::String& title, const juce::String& 
     on No, so Return says No, as do Escape and the window's close button. */
 bool confirmWithNoAsDefault(const juce::String& title, const juce::String& message);
 
+/** Tells of a failure in a box with "OK" and "Copy details". OK closes it (as do Return, Escape and the
+    window's close button); "Copy details" (or Ctrl+C, Cmd+C on a Mac) puts the details for support on
+    the system clipboard and leaves the box open, the button then saying "Copied". */
+void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                 const juce::String& details);
+
 } // namespace torvix::DialogHelpers

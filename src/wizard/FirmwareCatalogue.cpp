@@ -38,15 +38,14 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
     firmwareCatalogue = juce::ValueTree("firmwares");
     const auto catalogue = firmwareServer().fetchCheckedCatalogue(productId);
     firmwareCatalogue = catalogue.entries;
+    catalogueSignature = SupportReport::signatureOf(catalogue);
     // Nothing of a list that does not carry the maker's signature is offered; the user is told why
     // before the file chooser opens instead.
     if (catalogue.unverified)
-        juce::AlertWindow::showMessageBox(
-            juce::MessageBoxIconType::WarningIcon, "Firmware Verification",
-            "The list of firmware from the server could not be verified, so nothing from it will be "
-            "installed.\n\nThe list " +
-                catalogue.problem + ".",
-            {}, nullptr);
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Firmware Verification",
+                    "The list of firmware from the server could not be verified, so nothing from it will be "
+                    "installed.\n\nThe list " +
+                        catalogue.problem + ".");
 }
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image)

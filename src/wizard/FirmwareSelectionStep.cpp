@@ -16,11 +16,6 @@ namespace torvix
 
 namespace
 {
-void showWarning(const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
-}
-
 bool hasAnImageSize(size_t bytes)
 {
     return bytes >= FirmwareUploader::smallestImage && bytes <= FirmwareUploader::largestImage;
@@ -52,7 +47,11 @@ void FirmwareUpgradeComponent::doStep4()
 
     const juce::ScopedValueSetter<bool> running(recursionCheck, true);
 
-    const auto handedOver = [this] { updateProgress(3); };
+    const auto handedOver = [this]
+    {
+        noteLoadedImageForSupport();
+        updateProgress(3);
+    };
 
     if (serverMode)
         fetchFirmwareCatalogue();
@@ -70,10 +69,11 @@ void FirmwareUpgradeComponent::doStep4()
         firmwareFile = juce::TemporaryFile().getFile();
 
         const auto entry = selector.getChosenEntry();
+        noteServerImageForSupport(entry);
         // The file name the server gives must fit the model, as a local file's must.
         if (!FirmwareServerClient::imageNameFits(entry, productId))
         {
-            showWarning("Firmware Version",
+            showFailure(juce::MessageBoxIconType::WarningIcon, "Firmware Version",
                         "Not the matching firmware !\n\nThe firmware server offers \"" +
                             TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) +
                             "\" for the " + ProductHelpers::displayNameFor(productId) +
@@ -91,7 +91,8 @@ void FirmwareUpgradeComponent::doStep4()
             handedOver();
         }
         else
-            showWarning("Firmware Donwload", "Could not download firmware file");
+            showFailure(juce::MessageBoxIconType::WarningIcon, "Firmware Donwload",
+                        "Could not download firmware file");
 
         return;
     }
@@ -103,13 +104,14 @@ void FirmwareUpgradeComponent::doStep4()
         return;
 
     firmwareFile = chooser.getResult();
+    noteFileImageForSupport(firmwareFile);
 
     // The product recognised at the latest Connect: the handler's copy may still name an earlier model.
     if (!ProductHelpers::firmwareFileMatches(firmwareFile, productId))
-        showWarning("Load File", "Not the matching firmware !");
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Load File", "Not the matching firmware !");
     else if (!hasAnImageSize(static_cast<size_t>(juce::jmax<juce::int64>(0, firmwareFile.getSize()))))
         // Refused here, before the Upgrade step: a file the controller cannot take never touches it.
-        showWarning("Load File", wrongSizeText(firmwareFile));
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Load File", wrongSizeText(firmwareFile));
     else
     {
         midiInputHandler->openProgram(firmwareFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProductModels.h"
+#include "core/SupportReport.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
@@ -101,6 +102,14 @@ private:
     juce::String windowTitle() const;
     void resetUpgradePorts();
 
+    /** A box that tells of a failure, with "Copy details": the details for support of what this run saw,
+        the step it is in named after the step just done. */
+    void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    SupportReport::ModelSource modelSource() const;
+    void noteServerImageForSupport(const juce::ValueTree& entry);
+    void noteFileImageForSupport(const juce::File& file);
+    void noteLoadedImageForSupport();
+
     FirmwareServerClient firmwareServer() const;
     void fetchFirmwareCatalogue();
     bool downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image);
@@ -132,6 +141,8 @@ private:
     int connectedProductId = ProductHelpers::noProduct;
     juce::String titleText; // what follows "Firmware Upgrade: " in the title
     juce::ValueTree firmwareCatalogue;
+    juce::String catalogueSignature; // what the latest catalogue's signature says of its images
+    SupportReport supportReport{"TrellanUpgrader"};
     std::unique_ptr<MidiInputHandler> midiInputHandler;
     std::unique_ptr<WriterLock> writerLock; // from Erase, or Upgrade, to the end of the reset
     int productId = ProductHelpers::noProduct;

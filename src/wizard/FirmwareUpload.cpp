@@ -53,7 +53,8 @@ void FirmwareUpgradeComponent::doUpgrade()
     bool wayBackTaken = false;
     if (result.failed())
     {
-        showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error", result.getErrorMessage());
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade Error",
+                    result.getErrorMessage());
         // A controller whose upload broke off may start only in firmware upgrade mode from now on; one
         // that was sent nothing is as it was.
         if (midiInputHandler->controllerTouched())
@@ -88,6 +89,7 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     touched = false;
+    lastUploadLog = {};
     if (midiInput == nullptr)
         return juce::Result::fail("No MIDI Input device is open");
     if (midiOutput == nullptr)
@@ -102,6 +104,7 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
     const auto result = uploader.upload(reinterpret_cast<const juce::uint8*>(programData.get()),
                                         static_cast<size_t>(programSize));
     touched = uploader.sentAnything();
+    lastUploadLog = uploader.getLog();
     return result;
 }
 

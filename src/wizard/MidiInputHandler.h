@@ -43,6 +43,9 @@ public:
     /** Whether the last upgradeFirmware() sent the controller anything at all. */
     bool controllerTouched() const { return touched; }
 
+    /** What the last upgradeFirmware() did, for the details a user hands to support. */
+    const UploadLog& getLastUploadLog() const { return lastUploadLog; }
+
     /** Largest and smallest image the controller takes. */
     static constexpr size_t largestImage = FirmwareUploader::largestImage;
     static constexpr size_t smallestImage = FirmwareUploader::smallestImage;
@@ -68,6 +71,7 @@ private:
     std::atomic<bool> eraseAck{false};
     std::atomic<bool> connectAck{false};
     bool touched = false;
+    UploadLog lastUploadLog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiInputHandler)
 };

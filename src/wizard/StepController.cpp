@@ -55,16 +55,18 @@ bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
 {
     auto selector = std::make_unique<DeviceSelectComponent>(midiService);
 
-    if (DialogHelpers::runModal("Choose Your Torvix Device", *selector, *this) != 1)
+    const auto chosen = DialogHelpers::runModal("Choose Your Torvix Device", *selector, *this);
+    supportReport.notePorts(midiService);
+    if (chosen != 1)
         return false;
 
     // The wizard opens ports by name: of two devices with one name it could open either.
     if (selector->selectedNameIsShared())
     {
-        showAlert(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade",
-                  "Several devices are named \"" + TextHelpers::forDisplay(selector->selectedDeviceName) +
-                      "\", and the upgrader cannot tell them apart. Nothing was sent.\n"
-                      "Unplug all but the controller you want to upgrade, then try again.");
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Firmware Upgrade",
+                    "Several devices are named \"" + TextHelpers::forDisplay(selector->selectedDeviceName) +
+                        "\", and the upgrader cannot tell them apart. Nothing was sent.\n"
+                        "Unplug all but the controller you want to upgrade, then try again.");
         return false;
     }
 
@@ -146,8 +148,8 @@ void FirmwareUpgradeComponent::doConnect()
         SetTitle(recoveryProductId != ProductHelpers::noProduct
                      ? ProductHelpers::displayNameFor(recoveryProductId)
                      : juce::String());
-        showAlert(juce::MessageBoxIconType::WarningIcon, "No MIDI Device Found",
-                  UpgradeHelpers::noMidiDeviceText);
+        showFailure(juce::MessageBoxIconType::WarningIcon, "No MIDI Device Found",
+                    UpgradeHelpers::noMidiDeviceText);
         return;
     }
 
@@ -183,9 +185,9 @@ void FirmwareUpgradeComponent::doConnect()
     }
     else
     {
-        showAlert(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
-                  "This device is not able to be upgraded by this software.\n\n" +
-                      UpgradeHelpers::unrecognisedPortText(deviceName, settings.testModeKey));
+        showFailure(juce::MessageBoxIconType::InfoIcon, "Firmware Upgrade",
+                    "This device is not able to be upgraded by this software.\n\n" +
+                        UpgradeHelpers::unrecognisedPortText(deviceName, settings.testModeKey));
         return;
     }
 
@@ -208,11 +210,11 @@ void FirmwareUpgradeComponent::doErase()
     if (request == UpgradeModeSwitch::Request::portNotOpened)
     {
         writerLock = nullptr;
-        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 2",
-                  withPortInUseAdvice("Could not reach \"" + TextHelpers::forDisplay(deviceName) +
-                                      "\".\nPlease check that your device is connected and switched on, "
-                                      "then click \"" +
-                                      UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again."));
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Step 2",
+                    withPortInUseAdvice("Could not reach \"" + TextHelpers::forDisplay(deviceName) +
+                                        "\".\nPlease check that your device is connected and switched on, "
+                                        "then click \"" +
+                                        UpgradeHelpers::buttonNameForStep(0, serverMode) + "\" again."));
         return;
     }
 
@@ -252,8 +254,8 @@ void FirmwareUpgradeComponent::doActivate()
     if (handPickedProduct() == ProductHelpers::noProduct &&
         !DeviceHelpers::isUpgradePortName(bootloaderDeviceName))
     {
-        showAlert(juce::MessageBoxIconType::WarningIcon, "Step 3",
-                  "Please select the unit \"Torvix firmware upgrade\"");
+        showFailure(juce::MessageBoxIconType::WarningIcon, "Step 3",
+                    "Please select the unit \"Torvix firmware upgrade\"");
         backToErased();
         return;
     }
@@ -277,9 +279,9 @@ void FirmwareUpgradeComponent::doActivate()
         return;
     }
 
-    showAlert(juce::MessageBoxIconType::InfoIcon, "Midi Device",
-              withPortInUseAdvice("Could not open the selected MIDI input device: " +
-                                  TextHelpers::forDisplay(bootloaderDeviceName)));
+    showFailure(juce::MessageBoxIconType::InfoIcon, "Midi Device",
+                withPortInUseAdvice("Could not open the selected MIDI input device: " +
+                                    TextHelpers::forDisplay(bootloaderDeviceName)));
     backToErased();
 }
 

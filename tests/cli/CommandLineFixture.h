@@ -48,6 +48,8 @@ protected:
         context.upgradePortWaitMs = 1500;
         context.outputIsTerminal = terminal;
         context.oldestCatalogueSignature = oldestCatalogueSignature;
+        // The test's folder stands for the home folder: the details for support show it as "~".
+        context.privacy = {folder.getFullPathName(), {}};
         return CommandLineUpgrader(context).run(arguments);
     }
 

@@ -174,74 +174,104 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         int exitCode;
         const char* message;
         bool untouched;
+        const char* step; // where the details for support say it stopped
+        const char* uploadPhase = "not started";
     };
     const auto plain = [] {};
     std::unique_ptr<WriterLock> otherWriter; // another program's, as far as this one can tell
     const Row rows[] = {
-        {"NoCommand", plain, {}, 2, "A subcommand is required", true},
-        {"UnknownCommand", plain, {"frobnicate"}, 2, "Unknown command \"frobnicate\"", true},
+        {"NoCommand", plain, {}, 2, "A subcommand is required", true, "checking the command line"},
+        {"UnknownCommand",
+         plain,
+         {"frobnicate"},
+         2,
+         "Unknown command \"frobnicate\"",
+         true,
+         "checking the command line"},
         {"EmptyFileName",
          [this] { plug(171); },
          {"upgrade", "--file", "", "--yes"},
          2,
          "a file's name is needed",
-         true},
-        {"NoImageChosen", [this] { plug(171); }, {"upgrade"}, 2, "Exactly 1 option", true},
-        {"NoController", plain, {"upgrade", "--latest", "--yes"}, 3, "No controller found", true},
+         true,
+         "checking the command line"},
+        {"NoImageChosen",
+         [this] { plug(171); },
+         {"upgrade"},
+         2,
+         "Exactly 1 option",
+         true,
+         "checking the command line"},
+        {"NoController",
+         plain,
+         {"upgrade", "--latest", "--yes"},
+         3,
+         "No controller found",
+         true,
+         "finding the controller"},
         {"StuckControllerNeedsRecover",
          [this] { plug(171, controllerSettings(true)); },
          {"upgrade", "--latest", "--yes"},
          3,
          "recover --model",
-         true},
+         true,
+         "finding the controller"},
         {"SeveralControllers",
          [this] { plug(171), plug(157); },
          {"upgrade", "--latest", "--yes"},
          3,
          "Several controllers",
-         true},
+         true,
+         "finding the controller"},
         {"TwoControllersOfOneModel",
          [this] { plug(171), plug(171); },
          {"upgrade", "--latest", "--yes"},
          3,
          "2 controllers are connected on MIDI ports named \"Trellan-X Olvex V2\", which cannot be told apart",
-         true},
+         true,
+         "finding the controller"},
         {"TwoOfOneModelNamedByTheirPort",
          [this] { plug(171), plug(171); },
          {"upgrade", "--port", "Trellan-X Olvex V2", "--latest", "--yes"},
          3,
          "Unplug all but the one to write",
-         true},
+         true,
+         "finding the controller"},
         {"TwoStuckNamedByTheirPort",
          [this] { plug(157, controllerSettings(true)), plug(171, controllerSettings(true)); },
          {"recover", "--model", "171", "--port", "Torvix firmware upgrade", "--latest", "--yes"},
          3,
          "Unplug all but the one to write",
-         true},
+         true,
+         "finding the controller"},
         {"TwoStuck",
          [this] { plug(157, controllerSettings(true)), plug(171, controllerSettings(true)); },
          {"recover", "--model", "171", "--latest", "--yes"},
          3,
          "2 controllers are in firmware upgrade mode. Nothing was sent. Unplug all but the one to bring back",
-         true},
+         true,
+         "finding the controller"},
         {"VersionNotOnServer",
          [this] { plug(171); },
          {"upgrade", "--version", "9.99", "--yes"},
          4,
          "offers 1.11, 1.10, 1.09",
-         true},
+         true,
+         "getting the firmware"},
         {"ImageNotFound",
          [this] { plug(171); },
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "Could not download firmware file",
-         true},
+         true,
+         "getting the firmware"},
         {"ChecksumMismatch",
          [this] { plug(157); },
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "sha256",
-         true},
+         true,
+         "getting the firmware"},
         {"PortNamedLikeNoModel",
          [this]
          {
@@ -253,26 +283,30 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          3,
          "its name fits none of the models' names. If it is one under another name, say which with --model "
          "157 (Trellan-M Olvex), 158 (Trellan-X Olvex) or 171 (Trellan-X Olvex 2.0)",
-         true},
+         true,
+         "finding the controller"},
         {"ModelAgainstThePortsName",
          [this] { plug(171); },
          {"upgrade", "--port", "Trellan-X Olvex V2", "--model", "157", "--latest", "--yes"},
          3,
          "is the port of a Trellan-X Olvex 2.0 (product 171) by its name; --model 157 names another model",
-         true},
+         true,
+         "finding the controller"},
         {"ModelWithoutPort",
          [this] { plug(171); },
          {"upgrade", "--model", "171", "--latest"},
          2,
          "--model requires --port",
-         true},
+         true,
+         "checking the command line"},
         {"ServerImageOfAnotherModel",
          [this] { plug(158); },
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "Not the matching firmware ! The firmware server offers \"Trellan-M Olvex 1.0.bin\" for the "
          "Trellan-X Olvex, whose firmware files are named like",
-         true},
+         true,
+         "getting the firmware"},
         {"FileOfAnotherModel",
          [this]
          {
@@ -282,7 +316,8 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"upgrade", "--file", "{file}", "--yes"},
          4,
          "Not the matching firmware !",
-         true},
+         true,
+         "getting the firmware"},
         {"UpgradePortNeverAppears",
          [this]
          {
@@ -293,7 +328,8 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"upgrade", "--latest", "--yes"},
          5,
          "did not come back",
-         false},
+         false,
+         "asking for firmware upgrade mode"},
         {"StopsAnsweringMidWrite",
          [this]
          {
@@ -304,13 +340,16 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"upgrade", "--latest", "--yes"},
          5,
          "Could not write new firmware",
-         false},
+         false,
+         "upload",
+         "Installing... (no reply to the write of block 2 of"},
         {"RecoverOfAControllerInNormalMode",
          [this] { plug(171); },
          {"recover", "--model", "171", "--latest", "--yes"},
          3,
          "is one in normal mode: write it with trellan-upgrade upgrade",
-         true},
+         true,
+         "finding the controller"},
         {"AnotherProgramWritesAStuckOne",
          [this, &otherWriter]
          {
@@ -320,14 +359,22 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"recover", "--model", "171", "--latest", "--yes"},
          3,
          "Another program is writing firmware into a controller: trellan-upgrade (process ",
-         true},
-        {"NotConfirmed", [this] { plug(171); }, {"upgrade", "--latest"}, 6, "Not confirmed", true},
+         true,
+         "making sure no other program writes firmware"},
+        {"NotConfirmed",
+         [this] { plug(171); },
+         {"upgrade", "--latest"},
+         6,
+         "Not confirmed",
+         true,
+         "confirmation"},
         {"InterruptedFirst",
          [this] { plug(171), interrupted = true; },
          {"upgrade", "--latest", "--yes"},
          6,
          "Interrupted",
-         true},
+         true,
+         "getting the firmware"},
     };
 
     for (const auto& row : rows)
@@ -344,6 +391,10 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         for (auto& argument : arguments)
             if (argument == "{file}")
                 argument = folder.getChildFile("Trellan-M Olvex 1.0.bin").getFullPathName().toStdString();
+        const auto reportFile = folder.getChildFile("report.txt");
+        folder.createDirectory();
+        reportFile.deleteFile();
+        arguments.insert(arguments.begin(), {"--report", reportFile.getFullPathName().toStdString()});
         const bool usage = row.exitCode == 2;
         if (!usage)
             arguments.insert(arguments.begin(), "--json");
@@ -355,6 +406,23 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
             EXPECT_EQ(static_cast<int>(json()["exitCode"]), row.exitCode);
             EXPECT_TRUE(json()["error"].toString().contains(row.message)) << out.str();
         }
+
+        // Every outcome leaves its details for support, and a failure says where they are.
+        const auto details = reportFile.loadFileAsString();
+        EXPECT_TRUE(details.contains(row.message)) << details;
+        EXPECT_TRUE(details.contains("\nExit code:         " + juce::String(row.exitCode) + "\n")) << details;
+        EXPECT_TRUE(details.contains("\nStep:              " + juce::String(row.step) + "\n")) << details;
+        EXPECT_TRUE(details.contains("\nUpload phase:      " + juce::String(row.uploadPhase))) << details;
+        EXPECT_NE(err.str().find("The details for support are in \"" +
+                                 reportFile.getFullPathName().toStdString() +
+                                 "\": send that file along with your question."),
+                  std::string::npos)
+            << err.str();
+        if (!usage)
+        {
+            EXPECT_EQ(json()["supportReport"].toString(), reportFile.getFullPathName());
+        }
+
         if (row.untouched)
         {
             bus.waitUntilIdle();
@@ -365,6 +433,63 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
             }
         }
     }
+}
+
+// A success leaves its details too, said nowhere but in the file: here a model the user named, and a file
+// below the home folder, which the details show as "~".
+TEST_F(CommandLine, TheDetailsForSupportTellASuccessToo)
+{
+    auto settings = controllerSettings();
+    settings.normalName = "My controller";
+    auto& controller = plug(158, settings);
+    const auto image = sample(158, "1.10");
+    const auto file = writeFile("Trellan-X Olvex V1 1.10.bin", image.image);
+    const auto reportFile = folder.getChildFile("report.txt");
+
+    ASSERT_EQ(
+        run({"--report", reportFile.getFullPathName().toStdString(), "upgrade", "--port", "My controller",
+             "--model", "158", "--file", file.getFullPathName().toStdString(), "--yes"}),
+        0)
+        << err.str();
+    EXPECT_TRUE(flashHolds(controller, image.image));
+    EXPECT_EQ(err.str().find("details for support"), std::string::npos) << err.str();
+
+    const auto details = reportFile.loadFileAsString();
+    for (const auto* line : {"\nOutcome:           done\n", "\nExit code:         0\n",
+                             "\nStep:              upload\n", "\nUpload phase:      finished\n",
+                             "\nModel:             Trellan-X Olvex (product 158), "
+                             "named by the user with --model\n",
+                             "\nImage:             Trellan-X Olvex V1 1.10.bin\n",
+                             "\n                   signature: none: a local file\n", "\"My controller\""})
+        EXPECT_TRUE(details.contains(line)) << line << " in\n" << details;
+    EXPECT_TRUE(details.contains(juce::String(image.image.getSize()) + " bytes, sha256 " + image.sha256))
+        << details;
+    EXPECT_TRUE(details.contains("\nLast acknowledged: the reset\n")) << details;
+    EXPECT_TRUE(details.contains("\n                   from ~" + juce::File::getSeparatorString() +
+                                 "Trellan-X Olvex V1 1.10.bin\n"))
+        << details;
+    EXPECT_FALSE(details.contains(folder.getFullPathName())) << details;
+}
+
+// A file that could not be written would be found out only after the upgrade it was to tell about.
+TEST_F(CommandLine, AReportThatCannotBeWrittenIsRefusedBeforeAnythingIsDone)
+{
+    auto& controller = plug(171);
+    folder.createDirectory();
+    const std::pair<juce::File, const char*> rows[] = {
+        {folder.getChildFile("no such folder").getChildFile("report.txt"), ": its folder does not exist"},
+        {folder, ": that is a folder; name a file"},
+    };
+    for (const auto& [file, message] : rows)
+    {
+        EXPECT_EQ(run({"--report", file.getFullPathName().toStdString(), "upgrade", "--latest", "--yes"}), 2);
+        EXPECT_NE(err.str().find("--report \"" + file.getFullPathName().toStdString() + "\"" + message),
+                  std::string::npos)
+            << err.str();
+    }
+    bus.waitUntilIdle();
+    EXPECT_TRUE(controller.getAcceptedPackets().empty());
+    EXPECT_EQ(controller.getMode(), Mode::normal);
 }
 
 // On Windows a MIDI port is held by one program at a time: one that another program has open does not

@@ -1,4 +1,5 @@
 #include "core/BootloaderLink.h"
+#include "core/SupportReport.h"
 #include "testkit/EmulatedController.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,18 @@ TEST_F(Uploader, WritesTheImageAndTellsEachPhaseAndStepOfProgress)
     // The last block counts the 488 bytes that remain; the reset's reply completes the total.
     EXPECT_EQ(recorder.units, (std::vector<double>{0, 1, 2, 512, 1000, 1003}));
     EXPECT_EQ(recorder.total, 1003);
+
+    // Every packet answered, each reply timed, for the details a user may hand to support.
+    const auto& log = link.getLastUploadLog();
+    EXPECT_EQ(log.getPhase(), UploadLog::Phase::finished);
+    EXPECT_FALSE(log.getUnanswered().has_value());
+    std::vector<int> blocks;
+    for (const auto& reply : log.getReplies())
+    {
+        blocks.push_back(reply.block);
+        EXPECT_GE(reply.milliseconds, 0);
+    }
+    EXPECT_EQ(blocks, (std::vector<int>{-1, -1, 0, 1, -1}));
 }
 
 TEST_F(Uploader, WithoutOpenPortsNothingIsSent)
@@ -113,6 +126,8 @@ struct FailureRow
     std::function<void(EmulatorFaults&)> fault;
     const char* message;
     std::vector<juce::uint8> accepted;
+    const char* phase;            // the details for support: where it stopped
+    const char* lastAcknowledged; // and the last packet the controller answered
 };
 
 void PrintTo(const FailureRow& row, std::ostream* out)
@@ -125,7 +140,7 @@ class UploaderFailure : public Uploader, public testing::WithParamInterface<Fail
 };
 
 // The counting rules run on slices a tenth as long; the true lengths are checked below.
-TEST_P(UploaderFailure, EndsWithItsMessage)
+TEST_P(UploaderFailure, EndsWithItsMessageAndTheDetailsNameThePhase)
 {
     const auto& row = GetParam();
     EmulatorFaults faults;
@@ -137,11 +152,29 @@ TEST_P(UploaderFailure, EndsWithItsMessage)
 
     EXPECT_EQ(result.getErrorMessage(), row.message);
     EXPECT_EQ(acceptedCommands(), row.accepted);
+
+    SupportReport report("trellan-upgrade", {});
+    report.setUpload(link.getLastUploadLog());
+    const auto text = report.toText();
+    EXPECT_TRUE(text.contains("\nUpload phase:      " + juce::String(row.phase))) << text;
+    EXPECT_TRUE(text.contains("\nLast acknowledged: " + juce::String(row.lastAcknowledged) + "\n")) << text;
 }
 
 const FailureRow failureRows[] = {
-    {"TooSmall", 511, {}, "Wrong file size, or cannot find this file!", {}},
-    {"TooLarge", 63488, {}, "Wrong file size, or cannot find this file!", {}},
+    {"TooSmall",
+     511,
+     {},
+     "Wrong file size, or cannot find this file!",
+     {},
+     "refused before anything was sent: the image's size",
+     "none"},
+    {"TooLarge",
+     63488,
+     {},
+     "Wrong file size, or cannot find this file!",
+     {},
+     "refused before anything was sent: the image's size",
+     "none"},
     {"ConnectAnsweredWithAnotherCode",
      1024,
      [](EmulatorFaults& f)
@@ -150,22 +183,30 @@ const FailureRow failureRows[] = {
          f.wrongReplyCode = resetCode;
      },
      "Could not connect to hardware",
-     {connectCode}},
+     {connectCode},
+     "Connecting... (no reply to the connect within",
+     "none"},
     {"NoEraseReply",
      1024,
      [](EmulatorFaults& f) { f.noReplyToErase = true; },
      "Could not erase existing firmware",
-     {connectCode, eraseCode}},
+     {connectCode, eraseCode},
+     "Erasing... (no reply to the erase within",
+     "the connect"},
     {"NoReplyToTheSecondBlock",
      1024,
      [](EmulatorFaults& f) { f.noReplyToBlock = 1; },
      "Could not write new firmware",
-     {connectCode, eraseCode, writeCode, writeCode}},
+     {connectCode, eraseCode, writeCode, writeCode},
+     "Installing... (no reply to the write of block 2 of 2 within",
+     "the write of block 1 of 2"},
     {"NoResetReply",
      1024,
      [](EmulatorFaults& f) { f.noReplyToReset = true; },
      "Could not reset the device",
-     {connectCode, eraseCode, writeCode, writeCode, resetCode}},
+     {connectCode, eraseCode, writeCode, writeCode, resetCode},
+     "Resetting... (no reply to the reset within",
+     "the write of block 2 of 2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Upload, UploaderFailure, testing::ValuesIn(failureRows),

@@ -393,7 +393,7 @@ TEST_F(FirmwareSelection, FailedDownloadsWarnOnceAndHandNothingOver)
                 answerer.expect("Firmware Donwload")
                     .withMessage("Could not download firmware file")
                     .withIcon(juce::MessageBoxIconType::WarningIcon)
-                    .withButtons({"OK"})
+                    .withButtons({"OK", "Copy details"})
                     .press("OK");
 
             wizard->doStep4();
