@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProductModels.h"
+#include "core/ReleaseNotes.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace torvix
 {
@@ -103,6 +105,7 @@ private:
 
     FirmwareServerClient firmwareServer() const;
     void fetchFirmwareCatalogue();
+    std::vector<ReleaseNotes::Notes> fetchReleaseNotes() const;
     bool downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image);
 
     MidiService& midiService;
