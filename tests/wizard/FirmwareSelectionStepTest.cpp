@@ -159,6 +159,7 @@ TEST(FirmwareSelectComponent, ShowsTheChosenVersionsReleaseNotesBelowTheList)
     EXPECT_TRUE(view.isReadOnly());
     EXPECT_TRUE(view.isMultiLine());
     EXPECT_EQ(view.getTitle(), "Release notes");
+    EXPECT_FALSE(view.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey))) << "left to the dialog";
     EXPECT_EQ(view.getText(), juce::String::fromUTF8("What is new:\n    - \xef\xbf\xbd[2Jfaster"));
     box.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(view.getText(), "There are no release notes for this version.");
