@@ -5,6 +5,7 @@
 #include "core/FirmwareServerClient.h"
 #include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/ReleaseNotes.h"
 #include "core/SignatureHelpers.h"
 #include "core/TextHelpers.h"
 #include "core/TrustedComment.h"
@@ -109,24 +110,41 @@ public:
                                                : "the image cannot be downloaded from " + url.toString(true);
         }
 
-        const auto fw = "its fw \"" + entry["fw"].toString() + "\"";
-        const auto path = HttpHelpers::requestedPath(client(folderBase).imageUrlFor(entry).toString(true));
-        if (path.isEmpty())
-            return fw + " is no URL the upgrader can request (a space is written %20)";
-        const auto folder = juce::File(location);
-        const auto name = decodedPath(path.fromFirstOccurrenceOf(folderPath, false, false));
-        const auto file = folder.getChildFile(name);
-        if (!path.startsWith(folderPath) || name.isEmpty() || !file.isAChildOf(folder))
-            return fw + " names no file within the folder";
-
-        const auto contents = FolderFiles::read(file, FirmwareUploader::largestImage);
+        const auto file = fileFor(entry, "fw", &FirmwareServerClient::imageUrlFor);
+        if (file.problem.isNotEmpty())
+            return file.problem;
+        const auto contents = FolderFiles::read(file.file, FirmwareUploader::largestImage);
         if (contents.problem.isNotEmpty())
-            return fw + " asks the server for the file \"" + name + "\", which " + contents.problem +
-                   (name.containsChar('+') ? " (a \"+\" is no space: a space is written %20)" : "");
+            return file.whichIs(contents.problem);
         if (contents.tooLarge)
-            return sizeProblem(file.getSize());
+            return sizeProblem(file.file.getSize());
         bytes = contents.bytes;
         return {};
+    }
+
+    // The entry's release notes as the upgrader would have them: why they would not be shown, or empty.
+    juce::String notesProblem(const juce::ValueTree& entry) const
+    {
+        if (!isFolder)
+        {
+            const auto notes = client(location).fetchReleaseNotesOf(entry);
+            return notes.state == ReleaseNotes::Notes::State::unreadable
+                       ? "the release notes " + notes.problem
+                       : juce::String();
+        }
+
+        const auto file = fileFor(entry, ReleaseNotes::pathAttribute, &FirmwareServerClient::notesUrlFor);
+        if (file.problem.isNotEmpty())
+            return file.problem;
+        const auto contents = FolderFiles::read(file.file, ReleaseNotes::maxBytes);
+        if (contents.problem.isNotEmpty())
+            return file.whichIs(contents.problem);
+        if (contents.tooLarge)
+            return "the release notes are over " +
+                   juce::String(static_cast<juce::int64>(ReleaseNotes::maxBytes)) + " bytes";
+        const auto notes = ReleaseNotes::fromBytes(entry, contents.bytes);
+        return notes.state == ReleaseNotes::Notes::State::read ? juce::String()
+                                                               : "the release notes " + notes.problem;
     }
 
     // The document as text, for the line numbers of its problems; empty when it is not at hand.
@@ -139,6 +157,41 @@ public:
     }
 
 private:
+    // The file of the folder a web server would answer the upgrader's request for an entry's file with.
+    struct FolderFile
+    {
+        juce::File file;
+        juce::String problem; // why there is none
+        juce::String name;    // the path the request decodes to
+        juce::String asked;   // "its fw "..." asks the server for the file "...""
+
+        juce::String whichIs(const juce::String& what) const
+        {
+            return asked + ", which " + what +
+                   (name.containsChar('+') ? " (a \"+\" is no space: a space is written %20)" : "");
+        }
+    };
+
+    FolderFile fileFor(const juce::ValueTree& entry, const char* attribute,
+                       juce::URL (FirmwareServerClient::*urlFor)(const juce::ValueTree&) const) const
+    {
+        FolderFile found;
+        const auto named = "its " + juce::String(attribute) + " \"" + entry[attribute].toString() + "\"";
+        const auto path = HttpHelpers::requestedPath((client(folderBase).*urlFor)(entry).toString(true));
+        if (path.isEmpty())
+        {
+            found.problem = named + " is no URL the upgrader can request (a space is written %20)";
+            return found;
+        }
+        const auto folder = juce::File(location);
+        found.name = decodedPath(path.fromFirstOccurrenceOf(folderPath, false, false));
+        found.file = folder.getChildFile(found.name);
+        if (!path.startsWith(folderPath) || found.name.isEmpty() || !found.file.isAChildOf(folder))
+            found.problem = named + " names no file within the folder";
+        found.asked = named + " asks the server for the file \"" + found.name + "\"";
+        return found;
+    }
+
     FirmwareServerClient client(const juce::String& baseUrl) const
     {
         return {baseUrl,
@@ -174,7 +227,7 @@ juce::String imageProblem(const Source& source, const juce::ValueTree& entry, in
         return "the image's sha256 is not the catalogue's";
     if (!FirmwareServerClient::imageNameFits(entry, productId))
         return "the image's file name does not fit the model's pattern";
-    return {};
+    return ReleaseNotes::isNamedBy(entry) ? source.notesProblem(entry) : juce::String();
 }
 
 juce::String signedText(const SignedCatalogueHelpers::Checked& catalogue)

@@ -9,7 +9,8 @@ namespace torvix
 
 /** Applies to a published catalogue, in a folder or on a server, the rules the upgrader applies: the
     document's bounds, the signature when there is a key, each image's size and sha256 and its name
-    against its model's pattern, the file the signature names and its signing time. Prints what a user
+    against its model's pattern, the release notes an entry names (their size, UTF-8 and sha256), the
+    file the signature names and its signing time. Prints what a user
     of each model would be offered, then each problem with the line of the document it comes from. */
 class CatalogueChecker
 {

@@ -3,6 +3,7 @@
 #include "catalogue/FolderFiles.h"
 #include "core/FirmwareUploader.h"
 #include "core/ProductModels.h"
+#include "core/ReleaseNotes.h"
 #include "core/TextHelpers.h"
 #include "core/Utf8Helpers.h"
 
@@ -60,6 +61,21 @@ juce::String whyRefused(const juce::File& image, const FolderFiles::Contents& co
                juce::String(FirmwareUploader::largestImage);
     return {};
 }
+
+// The notes beside an image, "<its name>.txt", when there is such a file: what the upgrader would refuse
+// to show is refused here, so that the maker hears of it.
+juce::String whyNotesRefused(const juce::File& notesFile, const FolderFiles::Contents& notes)
+{
+    if (!notesFile.exists())
+        return {};
+    const auto name = "\"" + notesFile.getFileName() + "\" ";
+    if (notes.problem.isNotEmpty())
+        return name + notes.problem;
+    if (notes.tooLarge)
+        return name + "are over " + juce::String(static_cast<juce::int64>(ReleaseNotes::maxBytes)) + " bytes";
+    const auto problem = ReleaseNotes::textProblem(notes.bytes);
+    return problem.isNotEmpty() ? name + problem : juce::String();
+}
 } // namespace
 
 juce::String CatalogueMaker::versionInName(const juce::String& nameWithoutExtension)
@@ -105,6 +121,16 @@ CatalogueMaker::Made CatalogueMaker::make(const juce::File& folder)
             continue;
         }
 
+        const auto notesFile = image.withFileExtension("txt");
+        FolderFiles::Contents notes;
+        if (notesFile.exists())
+            notes = FolderFiles::read(notesFile, ReleaseNotes::maxBytes);
+        if (const auto notesProblem = whyNotesRefused(notesFile, notes); notesProblem.isNotEmpty())
+        {
+            made.refused.add(image.getFileName() + ": its release notes " + notesProblem);
+            continue;
+        }
+
         auto* entry = catalogue.createNewChildElement("fw");
         entry->setAttribute("pid", productId);
         // The version dialog shows the entry's name: the model's, as the window's title names it.
@@ -112,6 +138,13 @@ CatalogueMaker::Made CatalogueMaker::make(const juce::File& folder)
         entry->setAttribute("version", version);
         entry->setAttribute("fw", juce::URL::addEscapeChars(image.getFileName(), false));
         entry->setAttribute("sha256", juce::SHA256(contents.bytes).toHexString());
+        if (notesFile.exists())
+        {
+            entry->setAttribute(ReleaseNotes::pathAttribute,
+                                juce::URL::addEscapeChars(notesFile.getFileName(), false));
+            entry->setAttribute(ReleaseNotes::checksumAttribute, juce::SHA256(notes.bytes).toHexString());
+            ++made.notes;
+        }
         ++made.entries;
     }
 

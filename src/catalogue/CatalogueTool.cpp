@@ -56,8 +56,9 @@ int make(const std::string& path, std::ostream& out, std::ostream& err)
                                                                         : "could not write firmware.xml"));
         return 1;
     }
-    say(out, "Wrote " + catalogue.getFullPathName() + " with " + juce::String(made.entries) +
-                 " entries. Sign it with your secret key: minisign -S -s torvix.key -m " +
+    say(out, "Wrote " + catalogue.getFullPathName() + " with " + juce::String(made.entries) + " entries, " +
+                 juce::String(made.notes) +
+                 " with release notes. Sign it with your secret key: minisign -S -s torvix.key -m " +
                  quotedForShell(catalogue.getFullPathName()));
     return 0;
 }
@@ -85,7 +86,10 @@ int CatalogueTool::run(const std::vector<std::string>& arguments, std::ostream& 
     app.footer("Exit codes: 0 done, no problem; 1 a file refused or a problem found; 2 wrong command line.");
 
     std::string folder, source, publicKey = BuildSettings::firmwarePublicKey;
-    auto* makeCommand = app.add_subcommand("make", "Write firmware.xml for the *.bin images in a folder");
+    auto* makeCommand = app.add_subcommand(
+        "make",
+        "Write firmware.xml for the *.bin images in a folder, each with the release notes of the .txt "
+        "file of its name beside it, if any");
     makeCommand->add_option("FOLDER", folder, "the folder of images")
         ->required()
         ->check(CLI::ExistingDirectory);

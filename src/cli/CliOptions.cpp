@@ -52,12 +52,15 @@ void describe(CLI::App& app, CliOptions& options)
         ->callback([&options] { options.command = "list"; });
 
     auto* versions =
-        app.add_subcommand("versions", "List the firmware versions the server offers for a model, and by "
-                                       "which key and when the list was signed");
+        app.add_subcommand("versions", "List the firmware versions the server offers for a model, with "
+                                       "their release notes when asked (--notes), and by which key and when "
+                                       "the list was signed");
     versions->callback([&options] { options.command = "versions"; });
     addModel(*versions, options, false);
     versions->add_option("--port", options.port, "the model of the controller on this MIDI port")
         ->excludes("--model");
+    versions->add_flag("--notes", options.notes,
+                       "also print each version's release notes, where the catalogue names them");
 
     auto* upgrade = app.add_subcommand("upgrade", "Write new firmware into a controller in normal mode");
     upgrade->callback([&options] { options.command = "upgrade"; });

@@ -18,6 +18,7 @@ struct CliOptions
     bool quiet = false;
     int model = 0;
     std::string port;
+    bool notes = false;
     bool latest = false;
     std::string version;
     std::string file;

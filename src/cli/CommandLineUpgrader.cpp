@@ -163,8 +163,11 @@ ExitCode CommandLineUpgrader::versions()
 
     // The server's order, whatever it is; the newest is marked rather than assumed to come first.
     const auto newest = VersionHelpers::newestIndex(catalogue);
+    const auto notes =
+        options.notes ? source.fetchReleaseNotes(catalogue) : std::vector<ReleaseNotes::Notes>();
     say("Firmware for the " + modelText(productId) + " on the server:");
     auto entries = nlohmann::ordered_json::array();
+    bool anyNotes = false;
     for (int i = 0; i < catalogue.getNumChildren(); ++i)
     {
         const auto entry = catalogue.getChild(i);
@@ -175,8 +178,13 @@ ExitCode CommandLineUpgrader::versions()
         for (const char* key : {"version", "name", "fw", "sha256"})
             if (entry.hasProperty(key))
                 item[key] = exact(entry[key].toString());
+        if (options.notes)
+            describeNotes(notes[static_cast<size_t>(i)], item);
+        anyNotes = anyNotes || ReleaseNotes::isNamedBy(entry);
         entries.push_back(item);
     }
+    if (anyNotes && !options.notes)
+        say("Add --notes to read the release notes.");
     if (fetched.signedBy.isNotEmpty())
         say("Signed by key " + fetched.signedBy +
             (fetched.signedAt.has_value() ? " on " + TrustedComment::asText(*fetched.signedAt)
@@ -185,6 +193,23 @@ ExitCode CommandLineUpgrader::versions()
     report["newest"] = exact(catalogue.getChild(newest)["version"].toString());
     report["versions"] = entries;
     return ExitCode::success;
+}
+
+// Below the version's line, in the column of its name; the JSON carries the notes exactly as written.
+void CommandLineUpgrader::describeNotes(const ReleaseNotes::Notes& notes, nlohmann::ordered_json& item)
+{
+    using State = ReleaseNotes::Notes::State;
+    const auto indent = juce::String::repeatedString(" ", 12);
+    item["notes"] = notes.state == State::read ? nlohmann::ordered_json(exact(notes.text)) : nullptr;
+    if (notes.state == State::none)
+        return say(indent + "(no release notes)");
+    if (notes.state == State::unreadable)
+    {
+        item["notesProblem"] = exact("they " + notes.problem);
+        return say(indent + "(the release notes could not be read: they " + notes.problem + ")");
+    }
+    for (const auto& line : juce::StringArray::fromLines(ReleaseNotes::forDisplay(notes.text)))
+        say(line.isEmpty() ? line : indent + line);
 }
 
 bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)

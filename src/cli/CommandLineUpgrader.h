@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FirmwareSource.h"
 #include "cli/PortSurvey.h"
+#include "core/ReleaseNotes.h"
 #include "core/UpgradeModeSwitch.h"
 
 #include <juce_core/juce_core.h>
@@ -26,6 +27,7 @@ public:
 private:
     ExitCode list();
     ExitCode versions();
+    void describeNotes(const ReleaseNotes::Notes& notes, nlohmann::ordered_json& item);
     ExitCode upgrade(bool recover);
 
     bool argumentsAreText();

@@ -41,6 +41,11 @@ FirmwareServerClient::Catalogue FirmwareSource::fetchCatalogue(int productId) co
     return makeClient().fetchCheckedCatalogue(productId);
 }
 
+std::vector<ReleaseNotes::Notes> FirmwareSource::fetchReleaseNotes(const juce::ValueTree& catalogue) const
+{
+    return makeClient().fetchReleaseNotes(catalogue);
+}
+
 juce::String FirmwareSource::nothingOffered(int productId,
                                             const FirmwareServerClient::Catalogue& catalogue) const
 {

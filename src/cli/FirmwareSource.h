@@ -38,6 +38,10 @@ public:
     /** The product's catalogue, its signature checked when there is a key. */
     FirmwareServerClient::Catalogue fetchCatalogue(int productId) const;
 
+    /** The release notes of each entry of the catalogue, in its order (see
+        FirmwareServerClient::fetchReleaseNotes). */
+    std::vector<ReleaseNotes::Notes> fetchReleaseNotes(const juce::ValueTree& catalogue) const;
+
     /** Fetches or reads the chosen image for the product into image; the message of the check that
         failed, or an empty string. */
     juce::String obtain(const Choice& choice, int productId, Image& image) const;

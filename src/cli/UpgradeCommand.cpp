@@ -7,6 +7,7 @@
 #include "cli/UploadReporter.h"
 #include "core/BootloaderLink.h"
 #include "core/DeviceHelpers.h"
+#include "core/InstalledFirmware.h"
 #include "core/ProductModels.h"
 #include "core/StopRequestGuard.h"
 #include "core/TextHelpers.h"
@@ -42,6 +43,15 @@ juce::String interruptedAfterRequest()
 
 // "y", "yes" and their like fit; anything longer is no answer of the prompt's, and is not read on.
 constexpr size_t longestAnswer = 16;
+
+// After "Your firmware has been upgraded!": what the controller now holds.
+juce::String installedSentence(const FirmwareSource::Image& image, int productId)
+{
+    return InstalledFirmware::sentence(image.origin == "server"
+                                           ? InstalledFirmware::fromCatalogue(image.name, image.version)
+                                           : InstalledFirmware::fromFile(juce::File(image.name)),
+                                       productId);
+}
 
 nlohmann::ordered_json describeImage(const FirmwareSource::Image& image)
 {
@@ -125,7 +135,10 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
     supportReport.setStep("asking for firmware upgrade mode");
     if (!recover && !switchToUpgradeMode(port, upgradePort))
         return failure;
-    return writeImage(upgradePort, productId, image.bytes, recover);
+    const auto code = writeImage(upgradePort, productId, image.bytes, recover);
+    if (code == ExitCode::success)
+        say(installedSentence(image, productId));
+    return code;
 }
 
 bool CommandLineUpgrader::confirm()

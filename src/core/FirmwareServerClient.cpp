@@ -106,6 +106,55 @@ juce::URL FirmwareServerClient::imageUrlFor(const juce::ValueTree& entry) const
     return entry.isValid() ? juce::URL(baseUrl + entry["fw"].toString()) : juce::URL();
 }
 
+juce::URL FirmwareServerClient::notesUrlFor(const juce::ValueTree& entry) const
+{
+    return ReleaseNotes::isNamedBy(entry) ? juce::URL(baseUrl + entry[ReleaseNotes::pathAttribute].toString())
+                                          : juce::URL();
+}
+
+std::vector<ReleaseNotes::Notes>
+FirmwareServerClient::fetchReleaseNotes(const juce::ValueTree& catalogue) const
+{
+    HttpSession session;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.releaseNotesTimeoutMs);
+    std::vector<ReleaseNotes::Notes> notes;
+    for (const auto& entry : catalogue)
+        notes.push_back(fetchNotes(session, entry, deadline));
+    return notes;
+}
+
+ReleaseNotes::Notes FirmwareServerClient::fetchReleaseNotesOf(const juce::ValueTree& entry) const
+{
+    HttpSession session;
+    return fetchNotes(session, entry,
+                      std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(limits.releaseNotesTimeoutMs));
+}
+
+ReleaseNotes::Notes FirmwareServerClient::fetchNotes(HttpSession& session, const juce::ValueTree& entry,
+                                                     std::chrono::steady_clock::time_point deadline) const
+{
+    if (!ReleaseNotes::isNamedBy(entry))
+        return {};
+
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return ReleaseNotes::Notes::unreadable("could not be fetched: the time for release notes ran out");
+
+    // Notes are a nicety: a slow server costs the user a few seconds at most, never the upgrade.
+    HttpHelpers::Limits ofTheNotes;
+    ofTheNotes.totalTimeoutMs = static_cast<int>(left.count());
+    ofTheNotes.connectTimeoutMs = juce::jmin(ofTheNotes.totalTimeoutMs, limits.probeConnectTimeoutMs);
+    ofTheNotes.stallTimeoutMs = ofTheNotes.connectTimeoutMs;
+    ofTheNotes.maxBodyBytes = ReleaseNotes::maxBytes;
+    const auto response = session.get(notesUrlFor(entry).toString(true), ofTheNotes, wait);
+    if (!response.succeeded())
+        return ReleaseNotes::Notes::unreadable("could not be fetched: " + whyNot(response));
+    return ReleaseNotes::fromBytes(entry, response.body);
+}
+
 bool FirmwareServerClient::download(const juce::URL& imageUrl, juce::MemoryBlock& image) const
 {
     // No byte while connecting counts as a stall too; a server that keeps sending a byte now and then

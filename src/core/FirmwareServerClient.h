@@ -2,14 +2,19 @@
 
 #include "core/FirmwareServerLimits.h"
 #include "core/HttpHelpers.h"
+#include "core/ReleaseNotes.h"
 #include "core/SignedCatalogueHelpers.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 namespace torvix
 {
+
+class HttpSession;
 
 /** The maker's firmware server: its catalogue firmware.xml, filtered for one product, and the download
     of one image. Every request runs on a thread of its own while the caller's thread waits, and each is
@@ -52,6 +57,19 @@ public:
         image. */
     bool download(const juce::URL& imageUrl, juce::MemoryBlock& image) const;
 
+    /** The address of an entry's release notes: its notes attribute below the base URL, as fw is for
+        its image. */
+    juce::URL notesUrlFor(const juce::ValueTree& entry) const;
+
+    /** The release notes of every entry of a catalogue, in its order, fetched one after another on one
+        connection and checked (ReleaseNotes::fromBytes). All of them together take no longer than the
+        notes' time limit, and each request is given up when nothing arrives for as long as the probe of
+        the catalogue may wait: notes that could not be had are unreadable, and hold nothing else up. */
+    std::vector<ReleaseNotes::Notes> fetchReleaseNotes(const juce::ValueTree& catalogue) const;
+
+    /** The release notes of one entry, within the same limits. */
+    ReleaseNotes::Notes fetchReleaseNotesOf(const juce::ValueTree& entry) const;
+
     /** Whether the image has the entry's sha256, when it names one (64 hexadecimal digits, either
         case); an entry without one takes any image. */
     static bool matchesChecksum(const juce::ValueTree& entry, const juce::MemoryBlock& image);
@@ -64,6 +82,9 @@ public:
     static bool imageNameFits(const juce::ValueTree& entry, int productId);
 
 private:
+    ReleaseNotes::Notes fetchNotes(HttpSession& session, const juce::ValueTree& entry,
+                                   std::chrono::steady_clock::time_point deadline) const;
+
     const juce::String baseUrl;
     const FirmwareServerLimits limits;
     const HttpHelpers::Wait wait;

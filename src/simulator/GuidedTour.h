@@ -117,6 +117,8 @@ private:
     bool cameBackAfterPowerCycle();
     juce::String pickUpgradePort(juce::Component* box);
     juce::String takeVersion(juce::Component* box);
+    juce::String checkReleaseNotesAreShown(juce::Component* box);
+    juce::String checkInstalledIsNamed();
     bool clickControllerButton(const juce::String& caption);
     juce::String controllerState() const;
     bool progressBarSettled();

@@ -1,7 +1,9 @@
 // The two routes the guided tour takes through the wizard, and what their steps look at.
 
 #include "core/DeviceHelpers.h"
+#include "core/InstalledFirmware.h"
 #include "core/ProductModels.h"
+#include "core/ReleaseNotes.h"
 #include "simulator/ControllerPanel.h"
 #include "simulator/GuidedTour.h"
 #include "simulator/TourWidgets.h"
@@ -202,11 +204,7 @@ void GuidedTour::addStepsFromSelectVersion(int n)
                          return isEnabled("Connect") && !isEnabled("Erase") &&
                                 simulation.getController().getMode() == EmulatedController::Mode::normal;
                      },
-                     [this](Box)
-                     {
-                         return "Wizard back at its start, the controller back as " +
-                                quoted(simulation.getController().getDeviceName());
-                     },
+                     [this](Box) { return checkInstalledIsNamed(); },
                      nullptr,
                      0.0});
 }
@@ -257,7 +255,34 @@ juce::String GuidedTour::takeVersion(juce::Component* box)
     if (simulation.getServer().getSignaturesServed() == 0)
         fail("the version dialog lists versions from a catalogue whose signature was never fetched");
     return "Version dialog, " + juce::String(list->getNumItems()) + " versions from the signed catalogue, " +
-           quoted(label) + " selected: Load";
+           quoted(label) + " selected" + checkReleaseNotesAreShown(box) + ": Load";
+}
+
+juce::String GuidedTour::checkReleaseNotesAreShown(juce::Component* box)
+{
+    if (chosenEntry == nullptr || chosenEntry->notes.isEmpty())
+        return {};
+    // The notes the server serves beside the image, as the dialog shows them.
+    const auto expected = ReleaseNotes::forDisplay(chosenEntry->notes);
+    auto* notes = findTextEditor(box);
+    if (notes == nullptr || notes->getText() != expected)
+        fail("the version dialog does not show the release notes of " + quoted(chosenEntry->version));
+    return ", its release notes shown (" + quoted(expected.upToFirstOccurrenceOf("\n", false, false)) + ")";
+}
+
+juce::String GuidedTour::checkInstalledIsNamed()
+{
+    const auto& controller = simulation.getController();
+    const auto expected = chosenEntry == nullptr
+                              ? juce::String()
+                              : InstalledFirmware::sentence(
+                                    InstalledFirmware::fromCatalogue(chosenEntry->name, chosenEntry->version),
+                                    controller.getProductId());
+    auto* label = findLabelStartingWith(*getShownWindow(), "Installed ");
+    if (label == nullptr || label->getText() != expected)
+        fail("the window does not say " + quoted(expected));
+    return "Wizard back at its start, the controller back as " + quoted(controller.getDeviceName()) +
+           ", the window saying " + quoted(expected);
 }
 
 bool GuidedTour::clickControllerButton(const juce::String& caption)

@@ -1,6 +1,5 @@
-#include "core/DeviceHelpers.h"
 #include "simulator/TourWidgets.h"
-
+#include "core/DeviceHelpers.h"
 
 namespace torvix::TourWidgets
 {
@@ -32,6 +31,19 @@ juce::ComboBox* findComboBox(juce::Component* box)
     if (box == nullptr)
         return nullptr;
     return findChild<juce::ComboBox>(*box, [](juce::ComboBox&) { return true; });
+}
+
+juce::TextEditor* findTextEditor(juce::Component* box)
+{
+    if (box == nullptr)
+        return nullptr;
+    return findChild<juce::TextEditor>(*box, [](juce::TextEditor&) { return true; });
+}
+
+juce::Label* findLabelStartingWith(juce::Component& root, const juce::String& start)
+{
+    return findChild<juce::Label>(root,
+                                  [&start](juce::Label& label) { return label.getText().startsWith(start); });
 }
 
 juce::ProgressBar* findProgressBar(juce::Component& root)

@@ -13,6 +13,12 @@ juce::TextButton* findButton(juce::Component& root, const juce::String& caption)
 /** The first visible combo box inside the box, or nullptr (also for no box). */
 juce::ComboBox* findComboBox(juce::Component* box);
 
+/** The first visible text editor inside the box, or nullptr (also for no box). */
+juce::TextEditor* findTextEditor(juce::Component* box);
+
+/** The first visible label inside the component whose text starts so, or nullptr. */
+juce::Label* findLabelStartingWith(juce::Component& root, const juce::String& start);
+
 /** The first visible progress bar inside the component, or nullptr. */
 juce::ProgressBar* findProgressBar(juce::Component& root);
 

@@ -21,6 +21,7 @@ struct FirmwareServer::Impl
     std::string catalogue;
     std::string signature;                     // empty: none served
     std::map<std::string, std::string> images; // "/path" -> bytes
+    std::map<std::string, std::string> notes;  // "/path" -> text
     std::atomic<int> signaturesServed{0};
     std::atomic<size_t> lastImageSize{0};
 };
@@ -50,6 +51,9 @@ FirmwareServer::FirmwareServer(const SampleFirmware& firmware, CatalogueSignatur
     for (const auto& entry : firmware.getEntries())
         impl->images["/" + entry.path.toStdString()] =
             std::string(static_cast<const char*>(entry.image.getData()), entry.image.getSize());
+    for (const auto& entry : firmware.getEntries())
+        if (entry.notesPath.isNotEmpty())
+            impl->notes["/" + entry.notesPath.toStdString()] = entry.notes.toStdString();
 
     auto& server = impl->server;
 
@@ -73,6 +77,11 @@ FirmwareServer::FirmwareServer(const SampleFirmware& firmware, CatalogueSignatur
                    {
                        impl->lastImageSize = image->second.size();
                        response.set_content(image->second, "application/octet-stream");
+                       return;
+                   }
+                   if (const auto notes = impl->notes.find(request.path); notes != impl->notes.end())
+                   {
+                       response.set_content(notes->second, "text/plain; charset=utf-8");
                        return;
                    }
                    response.status = 404;

@@ -10,8 +10,8 @@ namespace torvix
 
 /** The simulator's firmware server: HTTP on 127.0.0.1 at a port the system picks, answering on threads
     of its own. It serves firmware.xml, its signature firmware.xml.minisig (made with the simulation's
-    key, SimulationSigner) and every image of the sample firmware under the paths the catalogue names;
-    anything else gets 404.
+    key, SimulationSigner) and every image of the sample firmware and its release notes under the paths
+    the catalogue names; anything else gets 404.
 */
 class FirmwareServer
 {

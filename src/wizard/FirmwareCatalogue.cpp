@@ -1,5 +1,5 @@
-// The wizard's link to the firmware server: the catalogue for the connected product and the download of
-// one image, both waited for while the message loop runs.
+// The wizard's link to the firmware server: the catalogue for the connected product, its release notes
+// and the download of one image, all waited for while the message loop runs.
 
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -46,6 +46,14 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
                     "The list of firmware from the server could not be verified, so nothing from it will be "
                     "installed.\n\nThe list " +
                         catalogue.problem + ".");
+}
+
+std::vector<ReleaseNotes::Notes> FirmwareUpgradeComponent::fetchReleaseNotes() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Before the dialog opens, within their own short limit: notes that cannot be had are said to be
+    // unreadable, and the versions are offered all the same.
+    return firmwareServer().fetchReleaseNotes(firmwareCatalogue);
 }
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image)

@@ -3,11 +3,24 @@
 #include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
 
+#include <algorithm>
+
 namespace torvix
 {
 
-FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue)
-    : catalogue(filteredCatalogue.createCopy())
+namespace
+{
+bool anyNamed(const std::vector<ReleaseNotes::Notes>& notes)
+{
+    return std::any_of(notes.begin(), notes.end(),
+                       [](const auto& each) { return each.state != ReleaseNotes::Notes::State::none; });
+}
+} // namespace
+
+FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue,
+                                                 std::vector<ReleaseNotes::Notes> notes)
+    : catalogue(filteredCatalogue.createCopy()), releaseNotes(std::move(notes)),
+      showsNotes(anyNamed(releaseNotes))
 {
     addAndMakeVisible(loadButton);
     loadButton.setButtonText("Load");
@@ -30,7 +43,20 @@ FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filtered
     cancelButton.addListener(this);
     versionBox.addListener(this);
 
-    setSize(300, 200);
+    if (showsNotes)
+    {
+        addAndMakeVisible(notesView);
+        notesView.setMultiLine(true, true);
+        notesView.setReadOnly(true);
+        notesView.setCaretVisible(false);
+        notesView.setScrollbarsShown(true);
+        notesView.setTitle("Release notes");
+        notesView.setDescription("The release notes of the version chosen above");
+        showNotesOfSelection();
+    }
+
+    // Room for a few paragraphs of notes below the list.
+    setSize(showsNotes ? 460 : 300, showsNotes ? 340 : 200);
 }
 
 FirmwareSelectComponent::~FirmwareSelectComponent()
@@ -45,6 +71,12 @@ void FirmwareSelectComponent::paint(juce::Graphics&) {}
 void FirmwareSelectComponent::resized()
 {
     DialogHelpers::layOutChoice(*this, versionBox, loadButton, cancelButton);
+    if (!showsNotes)
+        return;
+
+    // The list at the top, the notes filling the room down to the buttons.
+    versionBox.setBounds(8, 8, getWidth() - 16, 24);
+    notesView.setBounds(8, 40, getWidth() - 16, juce::jmax(0, loadButton.getY() - 50));
 }
 
 void FirmwareSelectComponent::buttonClicked(juce::Button* button)
@@ -60,7 +92,33 @@ void FirmwareSelectComponent::buttonClicked(juce::Button* button)
         dialog->exitModalState(1);
 }
 
-void FirmwareSelectComponent::comboBoxChanged(juce::ComboBox*) {}
+void FirmwareSelectComponent::comboBoxChanged(juce::ComboBox*)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (showsNotes)
+        showNotesOfSelection();
+}
+
+void FirmwareSelectComponent::showNotesOfSelection()
+{
+    notesView.setText(notesTextFor(versionBox.getSelectedItemIndex()), false);
+    notesView.moveCaretToTop(false);
+}
+
+juce::String FirmwareSelectComponent::notesTextFor(int index) const
+{
+    using State = ReleaseNotes::Notes::State;
+    if (index < 0 || index >= static_cast<int>(releaseNotes.size()))
+        return {};
+
+    const auto& notes = releaseNotes[static_cast<size_t>(index)];
+    if (notes.state == State::none)
+        return "There are no release notes for this version.";
+    if (notes.state == State::unreadable)
+        return "The release notes of this version could not be read.";
+    // The server's text, shown as plain text that cannot steer or reorder anything.
+    return ReleaseNotes::forDisplay(notes.text);
+}
 
 juce::ValueTree FirmwareSelectComponent::getChosenEntry() const
 {

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/ReleaseNotes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 namespace torvix
 {
 
 struct WizardTestAccess;
 
-/** The content of the "Firmware Version" dialog: one item per catalogue entry, Load and Cancel.
+/** The content of the "Firmware Version" dialog: one item per catalogue entry, Load and Cancel, and,
+    when the catalogue names release notes, those of the chosen version below the list.
 
     Load ends the enclosing dialog's modal state with 1; Cancel closes the dialog. The dialog works on a
     copy of the catalogue it was given, so the entry it hands back cannot change under it.
@@ -17,7 +22,10 @@ class FirmwareSelectComponent : public juce::Component,
                                 public juce::ComboBox::Listener
 {
 public:
-    explicit FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue);
+    /** notes: the release notes of each entry, in the catalogue's order (FirmwareServerClient::
+        fetchReleaseNotes); none are shown when no entry names any. */
+    explicit FirmwareSelectComponent(const juce::ValueTree& filteredCatalogue,
+                                     std::vector<ReleaseNotes::Notes> notes = {});
     ~FirmwareSelectComponent() override;
 
     void paint(juce::Graphics&) override;
@@ -28,13 +36,21 @@ public:
     /** The catalogue entry of the selected item, or an invalid tree when no item is selected. */
     juce::ValueTree getChosenEntry() const;
 
+    /** What the notes view shows for the entry at this index. */
+    juce::String notesTextFor(int index) const;
+
 private:
     friend struct WizardTestAccess;
+
+    void showNotesOfSelection();
 
     juce::ComboBox versionBox;
     juce::TextButton cancelButton;
     juce::TextButton loadButton;
+    juce::TextEditor notesView;
     juce::ValueTree catalogue;
+    const std::vector<ReleaseNotes::Notes> releaseNotes;
+    const bool showsNotes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareSelectComponent)
 };

@@ -5,6 +5,7 @@
 
 #include "core/FirmwareServerClient.h"
 #include "core/FirmwareUploader.h"
+#include "core/InstalledFirmware.h"
 #include "core/ProductModels.h"
 #include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
@@ -58,7 +59,7 @@ void FirmwareUpgradeComponent::doStep4()
 
     if (serverMode && firmwareCatalogue.isValid() && firmwareCatalogue.getNumChildren() > 0)
     {
-        FirmwareSelectComponent selector(firmwareCatalogue);
+        FirmwareSelectComponent selector(firmwareCatalogue, fetchReleaseNotes());
 
         if (DialogHelpers::runModal("Firmware Version", selector, *this) != 1)
             return;
@@ -87,7 +88,8 @@ void FirmwareUpgradeComponent::doStep4()
         if (downloadFirmware(firmwareServer().imageUrlFor(entry), image) &&
             FirmwareServerClient::matchesChecksum(entry, image) && hasAnImageSize(image.getSize()))
         {
-            midiInputHandler->openProgram(image);
+            midiInputHandler->openProgram(image, InstalledFirmware::fromCatalogue(
+                                                     entry["name"].toString(), entry["version"].toString()));
             handedOver();
         }
         else

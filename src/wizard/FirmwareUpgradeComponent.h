@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProductModels.h"
+#include "core/ReleaseNotes.h"
 #include "core/SupportReport.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace torvix
 {
@@ -112,6 +114,7 @@ private:
 
     FirmwareServerClient firmwareServer() const;
     void fetchFirmwareCatalogue();
+    std::vector<ReleaseNotes::Notes> fetchReleaseNotes() const;
     bool downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image);
 
     MidiService& midiService;

@@ -46,7 +46,11 @@ void FirmwareUpgradeComponent::doUpgrade()
 
     const auto& timings = settings.timings;
     juce::Thread::sleep(timings.afterUploadMs);
-    progressLabel.setText("Firmware Upgrade", juce::dontSendNotification);
+    // After a success the label says what the controller now holds, and goes on saying it once the wizard
+    // is back at its start; the success box keeps its own words.
+    const auto outcome =
+        result.wasOk() ? midiInputHandler->installedSentence() : juce::String("Firmware Upgrade");
+    progressLabel.setText(outcome, juce::dontSendNotification);
 
     // A model picked for the way back lasts until the wizard is back at its start after this attempt,
     // unless the way back is offered again now.
@@ -78,7 +82,7 @@ void FirmwareUpgradeComponent::doUpgrade()
     bootloaderDeviceName = {};
     if (!wayBackTaken)
         recoveryProductId = ProductHelpers::noProduct;
-    progressLabel.setText("Firmware Upgrade", juce::dontSendNotification);
+    progressLabel.setText(outcome, juce::dontSendNotification);
 
     upgradeRunning = false;
     if (onUpgradeFinished != nullptr)

@@ -1,5 +1,7 @@
 #include "wizard/MidiInputHandler.h"
 
+#include "core/InstalledFirmware.h"
+
 namespace torvix
 {
 
@@ -33,6 +35,7 @@ void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::File& f
 {
     JUCE_ASSERT_MESSAGE_THREAD
     programFile = file;
+    programDescription = InstalledFirmware::fromFile(file);
 
     // A huge file is never read into memory whole: loadProgram keeps no more than this anyway.
     juce::MemoryBlock bytes;
@@ -43,11 +46,19 @@ void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::File& f
     loadProgram(bytes.getData(), bytes.getSize());
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::MemoryBlock& image)
+void FirmwareUpgradeComponent::MidiInputHandler::openProgram(const juce::MemoryBlock& image,
+                                                             const juce::String& description)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     programFile = juce::File();
+    programDescription = description.isNotEmpty() ? description : juce::String("the new firmware");
     loadProgram(image.getData(), image.getSize());
+}
+
+juce::String FirmwareUpgradeComponent::MidiInputHandler::installedSentence() const
+{
+    // The model the image was written for: the erase parameter came from it too.
+    return InstalledFirmware::sentence(programDescription, deviceProductId);
 }
 
 void FirmwareUpgradeComponent::MidiInputHandler::loadProgram(const void* bytes, size_t numBytes)

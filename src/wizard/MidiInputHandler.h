@@ -28,8 +28,13 @@ public:
     void openProgram(const juce::File& file);
 
     /** Loads a firmware image already in memory, such as a download whose checksum was checked: the
-        very bytes given are the ones written. */
-    void openProgram(const juce::MemoryBlock& image);
+        very bytes given are the ones written. description names it after a success (see
+        InstalledFirmware), "Trellan-X Olvex V2 v1.11". */
+    void openProgram(const juce::MemoryBlock& image, const juce::String& description = {});
+
+    /** What a successful upgrade has installed, in one sentence: "Installed Trellan-X Olvex V2 v1.11 into
+        the Trellan-X Olvex 2.0." */
+    juce::String installedSentence() const;
 
     /** Closes both ports, when an input is open. */
     void stop();
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<MidiInputPort> midiInput;
     std::unique_ptr<MidiOutputPort> midiOutput;
     juce::File programFile;
+    juce::String programDescription;
     juce::HeapBlock<char> programData;
     juce::uint64 programSize = 0;
     const int deviceProductId;

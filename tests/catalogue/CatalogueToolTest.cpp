@@ -2,6 +2,7 @@
 // in the folder and on a server as the upgrader will read it.
 
 #include "catalogue/CatalogueTool.h"
+#include "core/CatalogueHelpers.h"
 #include "core/ProductModels.h"
 #include "support/MinisignKey.h"
 #include "support/ProgramRun.h"
@@ -295,6 +296,102 @@ TEST_F(MakersRound, MakeReadsOnlyRegularFilesAndNoMoreThanAnImage)
                       folder.getChildFile("Trellan-X Olvex V2 1.1.bin").getFullPathName().toRawUTF8()),
               0);
 #endif
+    EXPECT_EQ(tool({"make", path()}), 0) << err.str();
+}
+
+// "<image name>.txt" beside an image are its release notes: make names them with their sha256, check
+// reads them as the upgrader does, in the folder and on a server.
+TEST_F(MakersRound, MakeTakesTheNotesBesideEachImageAndCheckReadsThemAsTheUpgraderDoes)
+{
+    const auto notesFile = folder.getChildFile("Trellan-X Olvex V2 1.11.txt");
+    const auto writeNotes = [&notesFile](const std::string& bytes)
+    { ASSERT_TRUE(notesFile.replaceWithData(bytes.data(), bytes.size())); };
+    image("Trellan-X Olvex V2 1.11.bin", 2048);
+    image("Trellan-X Olvex V2 1.10.bin", 2048);
+    writeNotes("Fixes a stuck note.\n");
+
+    ASSERT_EQ(tool({"make", path()}), 0) << err.str();
+    EXPECT_TRUE(said("with 2 entries, 1 with release notes.")) << out.str();
+    const auto document = folder.getChildFile("firmware.xml").loadFileAsString();
+    const auto entries =
+        CatalogueHelpers::parseFirmwareCatalogue(document.toRawUTF8(), document.getNumBytesAsUTF8(), 171);
+    ASSERT_EQ(entries.getNumChildren(), 2) << document;
+    const auto withNotes = entries.getChildWithProperty("version", "1.11");
+    EXPECT_EQ(withNotes["notes"].toString(), "Trellan-X%20Olvex%20V2%201.11.txt");
+    EXPECT_EQ(withNotes["notes-sha256"].toString(),
+              juce::SHA256(juce::String("Fixes a stuck note.\n").toUTF8()).toHexString());
+    EXPECT_FALSE(entries.getChildWithProperty("version", "1.10").hasProperty("notes"));
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* inFolder; // nullptr: no problem
+        const char* onServer;
+    };
+    const Row rows[] = {
+        {"as made", [] {}, nullptr, nullptr},
+        {"changed after make", [&] { writeNotes("Fixes a stuck note!\n"); },
+         "2.0 v1.11: the release notes do not have the catalogue's sha256",
+         "2.0 v1.11: the release notes do not have the catalogue's sha256"},
+        {"gone", [&] { notesFile.deleteFile(); },
+         "2.0 v1.11: its notes \"Trellan-X%20Olvex%20V2%201.11.txt\" asks the server for the file \"Trellan-X "
+         "Olvex V2 1.11.txt\", which does not exist",
+         "2.0 v1.11: the release notes could not be fetched: HTTP status 404"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(tool({"check", path()}), row.inFolder == nullptr ? 0 : 1) << out.str();
+        EXPECT_TRUE(said(row.inFolder == nullptr ? "No problem found." : row.inFolder)) << out.str();
+        const auto server = served();
+        EXPECT_EQ(tool({"check", server->baseUrl().toStdString()}), row.onServer == nullptr ? 0 : 1)
+            << out.str();
+        EXPECT_TRUE(said(row.onServer == nullptr ? "No problem found." : row.onServer)) << out.str();
+    }
+}
+
+// Notes the upgrader would not show are refused by make, so that the maker hears of them first.
+TEST_F(MakersRound, MakeRefusesNotesTheUpgraderWouldNotShow)
+{
+    const auto notesFile = folder.getChildFile("Trellan-X Olvex V2 1.11.txt");
+    struct Row
+    {
+        const char* name;
+        std::function<void()> create;
+        const char* why;
+    };
+    const auto withBytes = [&notesFile](std::string bytes)
+    { return [&notesFile, bytes] { notesFile.replaceWithData(bytes.data(), bytes.size()); }; };
+    const Row rows[] = {
+        {"too large", withBytes(std::string(16385, 'a')), "are over 16384 bytes"},
+        {"Latin-1", withBytes("Caf\xe9\n"), "are not UTF-8 text"},
+        {"a zero byte", withBytes(std::string("a\0b", 3)), "hold a zero byte"},
+        {"a folder", [&notesFile] { notesFile.createDirectory(); }, "is not a regular file"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        image("Trellan-X Olvex V2 1.11.bin", 2048);
+        row.create();
+        EXPECT_EQ(tool({"make", path()}), 1);
+        EXPECT_NE(
+            err.str().find("refused Trellan-X Olvex V2 1.11.bin: its release notes \"Trellan-X Olvex V2 "
+                           "1.11.txt\" " +
+                           std::string(row.why)),
+            std::string::npos)
+            << err.str();
+        EXPECT_FALSE(folder.getChildFile("firmware.xml").exists());
+    }
+
+    // Exactly as large as notes may be is fine.
+    folder.deleteRecursively();
+    folder.createDirectory();
+    image("Trellan-X Olvex V2 1.11.bin", 2048);
+    withBytes(std::string(16384, 'a'))();
     EXPECT_EQ(tool({"make", path()}), 0) << err.str();
 }
 

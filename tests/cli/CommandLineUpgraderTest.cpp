@@ -5,6 +5,8 @@
 #include "core/DeviceHelpers.h"
 #include "support/TestHttpServer.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <thread>
 
 namespace torvix
@@ -79,15 +81,71 @@ TEST_F(CommandLine, VersionsListsTheServersEntriesInItsOrder)
     EXPECT_NE(out.str().find("1.11"), std::string::npos);
 }
 
+// Notes are fetched only when asked for: printed below their version, through the display filter, and
+// carried exactly in the JSON. Notes that cannot be had are said to be so and fail nothing.
+TEST_F(CommandLine, VersionsPrintsTheReleaseNotesWhenAsked)
+{
+    const std::string indent(12, ' ');
+    ASSERT_EQ(run({"versions", "--model", "171"}), 0) << err.str();
+    EXPECT_NE(out.str().find("newest\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Add --notes to read the release notes."), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Pads answer"), std::string::npos) << out.str();
+
+    ASSERT_EQ(run({"versions", "--model", "171", "--notes"}), 0) << err.str();
+    EXPECT_NE(out.str().find("newest\n" + indent + "Trellan-X Olvex V2 firmware 1.11\n\n" + indent +
+                             "- Pads answer"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("1.09.bin)\n" + indent + "(no release notes)\n"), std::string::npos)
+        << out.str();
+
+    ASSERT_EQ(run({"--json", "versions", "--model", "171", "--notes"}), 0) << err.str();
+    const auto versions = json()["versions"];
+    EXPECT_EQ(versions[0]["notes"].toString(), sample(171, "1.11").notes);
+    EXPECT_TRUE(versions[2].hasProperty("notes") && versions[2]["notes"].isVoid());
+    EXPECT_FALSE(versions[2].hasProperty("notesProblem"));
+
+    test::TestHttpServer notesServer;
+    const std::string steering = "\x1b]0;owned\x07"
+                                 "Fixed.\r\n";
+    const juce::MemoryBlock steeringBytes(steering.data(), steering.size());
+    notesServer.serve("/steering.txt", 200, steeringBytes, "text/plain");
+    notesServer.serveText(
+        "/firmware.xml", 200,
+        R"(<firmwares><fw pid="171" name="A" version="2" fw="a.bin" notes="steering.txt" notes-sha256=")" +
+            juce::SHA256(steeringBytes).toHexString() +
+            R"("/><fw pid="171" name="A" version="1" fw="b.bin" notes="gone.txt" notes-sha256=")" +
+            juce::String::repeatedString("0", 64) + R"("/></firmwares>)");
+    const auto notesBase = notesServer.baseUrl().toStdString();
+    ASSERT_EQ(run({"--server", notesBase, "versions", "--model", "171", "--notes"}), 0) << err.str();
+    EXPECT_NE(out.str().find(indent + "\xef\xbf\xbd]0;owned\xef\xbf\xbd"
+                                      "Fixed.\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
+    EXPECT_NE(
+        out.str().find(indent +
+                       "(the release notes could not be read: they could not be fetched: HTTP status 404)"),
+        std::string::npos)
+        << out.str();
+    ASSERT_EQ(run({"--server", notesBase, "--json", "versions", "--model", "171", "--notes"}), 0)
+        << err.str();
+    EXPECT_EQ(json()["versions"][0]["notes"].toString().toStdString(), steering);
+    EXPECT_TRUE(json()["versions"][1]["notes"].isVoid());
+    EXPECT_EQ(json()["versions"][1]["notesProblem"].toString(), "they could not be fetched: HTTP status 404");
+}
+
 TEST_F(CommandLine, UpgradeWritesTheChosenImageAndTheControllerComesBack)
 {
     struct Row
     {
         std::vector<std::string> image;
         const char* version;
+        const char* installed; // what the last line names
     };
-    for (const auto& row :
-         {Row{{"--latest"}, "1.11"}, Row{{"--version", "1.10"}, "1.10"}, Row{{"--file"}, "1.09"}})
+    for (const auto& row : {Row{{"--latest"}, "1.11", "Trellan-X Olvex 2.0 v1.11"},
+                            Row{{"--version", "1.10"}, "1.10", "Trellan-X Olvex 2.0 v1.10"},
+                            Row{{"--file"}, "1.09", "the file \"Trellan-X Olvex V2 1.09.bin\""}})
     {
         SCOPED_TRACE(row.version);
         controllers.clear();
@@ -105,6 +163,11 @@ TEST_F(CommandLine, UpgradeWritesTheChosenImageAndTheControllerComesBack)
         EXPECT_EQ(json()["result"].toString(), "upgraded");
         EXPECT_EQ(json()["image"]["sha256"].toString(), sample(171, row.version).sha256);
         EXPECT_EQ(json()["port"].toString(), "Trellan-X Olvex V2");
+        // The success line as it always was, then what went into which controller.
+        EXPECT_NE(err.str().find("Your firmware has been upgraded!\nInstalled " + std::string(row.installed) +
+                                 " into the Trellan-X Olvex 2.0.\n"),
+                  std::string::npos)
+            << err.str();
     }
 }
 
@@ -144,7 +207,10 @@ TEST_F(CommandLine, RecoverBringsBackAControllerStuckInUpgradeMode)
     ASSERT_EQ(run({"recover", "--model", "158", "--latest", "--yes"}), 0) << err.str();
     EXPECT_TRUE(flashHolds(controller, sample(158, "1.11").image));
     EXPECT_TRUE(controller.waitForMode(Mode::normal, 5000));
-    EXPECT_NE(out.str().find("Your firmware has been upgraded!"), std::string::npos);
+    EXPECT_NE(out.str().find("Your firmware has been upgraded!\nInstalled Trellan-X Olvex v1.11 into the "
+                             "Trellan-X Olvex.\n"),
+              std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("The model is your word: a controller in firmware upgrade mode cannot say which "
                              "model it is, so nothing here can check it. Write only if it is a Trellan-X "
                              "Olvex."),

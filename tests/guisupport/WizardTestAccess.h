@@ -82,6 +82,7 @@ struct WizardTestAccess
     static auto& loadButton(FirmwareSelectComponent& f) { return f.loadButton; }
     static auto& cancelButton(FirmwareSelectComponent& f) { return f.cancelButton; }
     static auto& catalogue(FirmwareSelectComponent& f) { return f.catalogue; }
+    static auto& notesView(FirmwareSelectComponent& f) { return f.notesView; }
 };
 
 } // namespace torvix

@@ -1,4 +1,5 @@
 #include "testkit/SampleFirmware.h"
+#include "core/FirmwareServerClient.h"
 #include "testkit/FirmwareServer.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,45 @@ TEST(SampleFirmware, ServedCatalogueOffersCheckedImagesOfEveryProduct)
 
     fetch(juce::URL(base + "trellan-x-olvex-v2/9.99.bin"), &status);
     EXPECT_EQ(status, 404);
+}
+
+// The newer versions carry release notes beside their images, which the signed catalogue covers; the
+// oldest of each model has none, so that both kinds are seen.
+TEST(SampleFirmware, NewerVersionsCarryReleaseNotesTheSignedCatalogueCovers)
+{
+    const SampleFirmware firmware;
+    const FirmwareServer server(firmware);
+    const FirmwareServerClient client(server.getBaseUrl(), {}, HttpHelpers::blockingWait(32),
+                                      server.getPublicKey());
+    for (const int product : {157, 158, 171})
+    {
+        SCOPED_TRACE(product);
+        const auto catalogue = client.fetchCheckedCatalogue(product);
+        ASSERT_TRUE(catalogue.signedBy.isNotEmpty()) << catalogue.problem;
+        const auto entries = firmware.entriesFor(product);
+        ASSERT_EQ(catalogue.entries.getNumChildren(), static_cast<int>(entries.size()));
+
+        const auto notes = client.fetchReleaseNotes(catalogue.entries);
+        ASSERT_EQ(notes.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            SCOPED_TRACE(entries[i]->version);
+            const bool hasNotes = entries[i]->notes.isNotEmpty();
+            EXPECT_EQ(notes[i].state,
+                      hasNotes ? ReleaseNotes::Notes::State::read : ReleaseNotes::Notes::State::none)
+                << notes[i].problem;
+            EXPECT_EQ(notes[i].text, entries[i]->notes);
+            if (hasNotes)
+            {
+                EXPECT_EQ(firmware.findByNotesPath(entries[i]->notesPath), entries[i]);
+                EXPECT_EQ(entries[i]->notesPath.upToLastOccurrenceOf("/", true, false),
+                          entries[i]->path.upToLastOccurrenceOf("/", true, false))
+                    << "beside the image";
+            }
+        }
+        EXPECT_TRUE(entries.front()->notes.isNotEmpty()) << "the newest has notes";
+        EXPECT_TRUE(entries.back()->notes.isEmpty()) << "the oldest has none";
+    }
 }
 
 TEST(SampleFirmware, ImagesAreTheSameEveryTimeAndNewestComesFirst)

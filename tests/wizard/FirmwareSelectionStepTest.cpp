@@ -143,6 +143,40 @@ TEST(FirmwareSelectComponent, LayoutAndButtons)
     EXPECT_FALSE(selector.isCurrentlyModal(false));
 }
 
+// The notes of the chosen version sit below the list, follow the selection, and are shown as plain text;
+// a catalogue that names none keeps the small dialog.
+TEST(FirmwareSelectComponent, ShowsTheChosenVersionsReleaseNotesBelowTheList)
+{
+    using Notes = ReleaseNotes::Notes;
+    const auto catalogue = makeCatalogue({{"Alpha", "1.0"}, {"Beta", "2.0"}, {"Gamma", "3.0"}});
+    FirmwareSelectComponent selector(catalogue,
+                                     {Notes{Notes::State::read, "What is new:\r\n\t- \x1b[2Jfaster\n\n", {}},
+                                      Notes{}, Notes::unreadable("are not UTF-8 text")});
+    auto& view = Access::notesView(selector);
+    auto& box = Access::versionBox(selector);
+
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_TRUE(view.isMultiLine());
+    EXPECT_EQ(view.getTitle(), "Release notes");
+    EXPECT_FALSE(view.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey))) << "left to the dialog";
+    EXPECT_EQ(view.getText(), juce::String::fromUTF8("What is new:\n    - \xef\xbf\xbd[2Jfaster"));
+    box.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(view.getText(), "There are no release notes for this version.");
+    box.setSelectedId(3, juce::sendNotificationSync);
+    EXPECT_EQ(view.getText(), "The release notes of this version could not be read.");
+
+    EXPECT_EQ(selector.getBounds(), juce::Rectangle<int>(0, 0, 460, 340));
+    EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(8, 8, 444, 24));
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(8, 40, 444, 250));
+    EXPECT_EQ(Access::loadButton(selector).getBounds(), juce::Rectangle<int>(250, 300, 100, 30));
+    EXPECT_EQ(Access::cancelButton(selector).getBounds(), juce::Rectangle<int>(350, 300, 100, 30));
+
+    FirmwareSelectComponent withoutNotes(catalogue, {Notes{}, Notes{}, Notes{}});
+    EXPECT_EQ(withoutNotes.getBounds(), juce::Rectangle<int>(0, 0, 300, 200));
+    EXPECT_EQ(withoutNotes.getNumChildComponents(), 3) << "no notes view";
+}
+
 //==============================================================================
 /** A wizard in front of a real HTTP server, with a firmware image already loaded into its handler so that
     a step that hands nothing over can be told from one that does. */
@@ -286,6 +320,47 @@ TEST_F(FirmwareSelection, LoadDownloadsThePreselectedFirstEntry)
     expectStep(3);
     expectDeletedDownloadFile();
     EXPECT_EQ(Access::firmwareCatalogue(*wizard).getNumChildren(), 3);
+}
+
+// Notes are fetched once, before the dialog opens; notes that cannot be had say so and hold nothing up.
+TEST_F(FirmwareSelection, TheVersionDialogShowsEachVersionsNotesAndBadNotesBlockNothing)
+{
+    const auto notes = juce::MemoryBlock("Fixes a stuck note.\n", 20);
+    const juce::String olderImage = "releases/2.0/TRELLAN-X_OLVEX_V2_1.04.bin";
+    serveCatalogue(
+        R"(<fw pid="171" name="Olvex 2" version="1.05" fw="releases/2.0/TRELLAN-X_OLVEX_V2_1.05.bin")"
+        R"( notes="releases/2.0/1.05.txt" notes-sha256=")" +
+        sha256Of(notes) + R"("/>)" + R"(<fw pid="171" name="Olvex 2" version="1.04" fw=")" + olderImage +
+        R"(" notes="releases/2.0/1.04.txt" notes-sha256=")" + sha256Of(notes) + R"("/>)" +
+        R"(<fw pid="171" name="Olvex 2" version="1.03" fw="releases/2.0/TRELLAN-X_OLVEX_V2_1.03.bin"/>)");
+    server.serve("/releases/2.0/1.05.txt", 200, notes, "text/plain");
+    server.serve("/" + olderImage, 200, image);
+    makeWizard();
+
+    ModalBoxAnswerer answerer;
+    answerer.expect("Firmware Version")
+        .run(
+            [](const ModalBox& box)
+            {
+                auto* selector = dynamic_cast<FirmwareSelectComponent*>(box.content.getComponent());
+                ASSERT_NE(selector, nullptr);
+                auto& view = Access::notesView(*selector);
+                EXPECT_TRUE(view.isShowing());
+                EXPECT_EQ(view.getText(), "Fixes a stuck note.");
+                Access::versionBox(*selector).setSelectedId(2, juce::sendNotificationSync);
+                EXPECT_EQ(view.getText(), "The release notes of this version could not be read.");
+            })
+        .press("Load");
+    wizard->doStep4();
+    EXPECT_EQ(answerer.seen().size(), 1u) << "no box about the notes";
+
+    EXPECT_EQ(server.countRequests("/releases/2.0/1.05.txt"), 1);
+    EXPECT_EQ(server.countRequests("/releases/2.0/1.04.txt"), 1);
+    EXPECT_EQ(server.requests().size(), 5u) << "the catalogue twice, two notes, the image";
+    expectLoaded(image);
+    expectStep(3);
+    EXPECT_EQ(Access::handler(*wizard).installedSentence(),
+              "Installed Olvex 2 v1.04 into the Trellan-X Olvex 2.0.");
 }
 
 TEST_F(FirmwareSelection, ClosingTheVersionDialogDownloadsNothing)

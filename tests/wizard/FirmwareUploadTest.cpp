@@ -109,15 +109,15 @@ protected:
         return commands;
     }
 
-    /** How every upgrade attempt, successful or not, leaves the wizard. */
-    void expectStartState()
+    /** How every upgrade attempt leaves the wizard; the label names what a success installed. */
+    void expectStartState(const juce::String& label = "Firmware Upgrade")
     {
         EXPECT_EQ(Access::currentStep(*wizard), -1);
         EXPECT_EQ(Access::progress(*wizard), 0.0);
         EXPECT_EQ(enabledSteps(), (std::array<bool, 5>{true, false, false, false, false}));
         EXPECT_TRUE(Access::deviceName(*wizard).isEmpty());
         EXPECT_TRUE(Access::bootloaderDeviceName(*wizard).isEmpty());
-        EXPECT_EQ(Access::progressLabel(*wizard).getText(), "Firmware Upgrade");
+        EXPECT_EQ(Access::progressLabel(*wizard).getText(), label);
     }
 };
 
@@ -152,12 +152,18 @@ TEST_F(Upload, AFullUpgradeThroughTheWizardsButtonsAndDialogs)
 
     // Three blocks, the last one partly image and partly padding.
     juce::MemoryBlock image;
-    h.openProgram(writeImage(1300, &image));
+    const auto imageFile = writeImage(1300, &image);
+    h.openProgram(imageFile);
     wizard->updateProgress(3);
 
+    // While the box is up, the label above the bar says what went into which controller.
+    const auto installed =
+        "Installed the file \"" + imageFile.getFileName() + "\" into the Trellan-X Olvex 2.0.";
     answerer.expect("Firmware Upgrade Success")
         .withMessage("Your firmware has been upgraded!")
         .withIcon(juce::MessageBoxIconType::InfoIcon)
+        .run([this, installed](const test::ModalBox&)
+             { EXPECT_EQ(Access::progressLabel(*wizard).getText(), installed); })
         .press("OK");
     {
         UploadWatcher watcher(*wizard);
@@ -180,7 +186,7 @@ TEST_F(Upload, AFullUpgradeThroughTheWizardsButtonsAndDialogs)
     EXPECT_EQ(emulator.getRejectedPacketCount(), 0);
     EXPECT_TRUE(emulator.waitForMode(Mode::normal, 5000)) << "the reset restarts the controller";
 
-    expectStartState();
+    expectStartState(installed);
     EXPECT_EQ(Access::midiInput(h), nullptr);
     EXPECT_EQ(Access::midiOutput(h), nullptr);
     EXPECT_EQ(countAcks(h), 0);
