@@ -111,7 +111,7 @@ accel=$(choose_accel)
 # What the guest needs to know, beside the command line's few words.
 {
     printf 'repo_root=%q\nbuild_dir=%q\nrun_dir=%q\n' "$repo_root" "$build_dir" "$run_dir"
-    printf 'case_filter=%q\n' "$*"
+    printf 'case_filter=(%s)\n' "$(printf '%q ' "$@")"
 } >"$run_dir/guest.env"
 
 echo "Booting Debian's kernel $vm_kernel_version ($accel); console in $run_dir/console.log"
@@ -131,7 +131,7 @@ if [[ ! -f $run_dir/summary.txt ]]; then
     status=1
 else
     cat "$run_dir/summary.txt"
-    grep -q '^ok ' "$run_dir/summary-status" 2>/dev/null || status=1
+    grep -qx ok "$run_dir/summary-status" 2>/dev/null || status=1
 fi
 [[ $boot_status -eq 124 ]] && {
     echo "TIMED OUT: the virtual machine ran longer than $vm_timeout s"

@@ -1,18 +1,331 @@
 #!/bin/bash
+# The cases that run through the real USB-MIDI stack, inside the virtual machine of
+# scripts/test-real-midi.sh (started by vm-guest.sh). Each case runs in a process of its own with a time
+# limit, starts its controllers (torvix-usb-controller behind USB MIDI gadgets on dummy_hcd) and
+# trellan-upgrade against the firmware server on the loopback interface, and checks the exit code, the
+# output and what each controller received (real-midi-check.py).
+#
+#   real-midi-cases.sh              every case (or those $case_filter names), then the summary
+#   real-midi-cases.sh one NAME     one case, in this process
+set -uo pipefail
+# shellcheck source=/dev/null
 source "$tv_results/guest.env"
-g=/sys/kernel/config/usb_gadget/c0
-mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/midi.m
-echo 0x1d03 > $g/idVendor; echo 0x00ab > $g/idProduct
-echo Torvix > $g/strings/0x409/manufacturer
-echo "Trellan-X Olvex V2" > $g/strings/0x409/product
-echo 10 > $g/functions/midi.m/index
-ln -s $g/functions/midi.m $g/configs/c.1/
-ls /sys/class/udc
-echo dummy_udc.0 > $g/UDC
-sleep 1
-cat /proc/asound/cards; cat /proc/asound/seq/clients | head -40; ls -la /dev/snd
-time $build_dir/trellan-upgrade list
-$build_dir/trellan-upgrade list --json
-echo "ok 1 list" > $run_dir/cases.txt
-echo "1 passed, 0 failed" > $run_dir/summary.txt
-echo "ok " > $run_dir/summary-status
+
+cli=$build_dir/trellan-upgrade
+controller_program=$build_dir/torvix-usb-controller
+server_program=$build_dir/torvix-firmware-server
+check=$repo_root/scripts/lib/real-midi-check.py
+server_dir=$run_dir/server
+
+# ---- Helpers for a case ----------------------------------------------------------------------------
+# A case's own folder, its logs and the controllers' reports.
+case_dir=
+
+declare -A port_of=([157]="Trellan-M Olvex" [158]="Trellan-X Olvex V1" [171]="Trellan-X Olvex V2")
+declare -A model_text=([157]="Trellan-M Olvex (product 157)" [158]="Trellan-X Olvex (product 158)"
+    [171]="Trellan-X Olvex 2.0 (product 171)")
+declare -A newest_image=([157]="TRELLAN-M_OLVEX_1.11.bin" [158]="TRELLAN-X_OLVEX_V1_1.11.bin"
+    [171]="TRELLAN-X_OLVEX_V2_1.11.bin")
+declare -A older_image=([157]="TRELLAN-M_OLVEX_1.10.bin" [158]="TRELLAN-X_OLVEX_V1_1.10.bin"
+    [171]="TRELLAN-X_OLVEX_V2_1.10.bin")
+
+fail() {
+    echo "$*" >>"$case_dir/failure"
+    return 1
+}
+
+# wait_until SECONDS COMMAND...: polls every 50 ms.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$(($(date +%s%N) + limit * 1000000000))
+    until "$@"; do
+        (($(date +%s%N) > deadline)) && return 1
+        sleep 0.05
+    done
+}
+
+# The host side's sequencer lists a port of this name (or beginning so).
+port_listed() { grep -qF ": \"$1" /proc/asound/seq/clients; }
+port_gone() { ! port_listed "$1"; }
+
+# start_controller NUMBER ARGUMENTS...: controller NUMBER (0 or 1) on dummy_udc.NUMBER; waits until the
+# host lists the port its status names.
+start_controller() {
+    local number=$1
+    shift
+    local status=$case_dir/controller$number.status
+    "$controller_program" --udc "dummy_udc.$number" --gadget "torvix$number" --card-index $((10 + number)) \
+        --report "$case_dir/controller$number.json" --status "$status" "$@" \
+        >"$case_dir/controller$number.log" 2>&1 &
+    echo $! >"$case_dir/controller$number.pid"
+    wait_until 15 test -s "$status" || fail "controller $number did not start" || return 1
+    local name
+    name=$(cut -d' ' -f3- "$status")
+    # The kernel names the port after the product string and " MIDI 1", cut at 31 bytes.
+    wait_until 15 port_listed "${name:0:24}" || fail "the host did not list \"$name\"" || return 1
+}
+
+# Ends controller NUMBER; its report is written then.
+stop_controller() {
+    local pidfile=$case_dir/controller$1.pid
+    [[ -f $pidfile ]] || return 0
+    local pid
+    pid=$(cat "$pidfile")
+    kill -TERM "$pid" 2>/dev/null
+    wait_until 15 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
+    rm -f "$pidfile"
+}
+
+# switch_off_and_on NUMBER: what a user does with a stuck or unplugged controller.
+switch_off_and_on() { kill -USR1 "$(cat "$case_dir/controller$1.pid")"; }
+
+controller_mode() { cut -d' ' -f1 "$case_dir/controller$1.status" 2>/dev/null; }
+controller_in_mode() { [[ $(controller_mode "$1") == "$2" ]]; }
+
+# cli NAME ARGUMENTS...: trellan-upgrade against the loopback server, its output in NAME.out and
+# NAME.err; sets cli_status.
+cli_status=0
+cli() {
+    local name=$1
+    shift
+    cli_status=0
+    timeout 120 "$cli" --server "$(cat "$server_dir/url")" --public-key "$(cat "$server_dir/key")" "$@" \
+        >"$case_dir/$name.out" 2>"$case_dir/$name.err" </dev/null || cli_status=$?
+}
+
+expect_status() {
+    [[ $cli_status -eq $1 ]] || fail "exit code $cli_status, not $1: $(tail -n 2 "$case_dir/$2.err")"
+}
+
+# expect_controller NUMBER CHECK-ARGUMENTS...: the controller's report, after it has ended.
+expect_controller() {
+    local number=$1
+    shift
+    # A controller that restarts after the upload is given the time to come back in the mode expected.
+    local argument previous=
+    for argument in "$@"; do
+        [[ $previous == --mode ]] && wait_until 20 controller_in_mode "$number" "$argument"
+        previous=$argument
+    done
+    stop_controller "$number"
+    local problems
+    problems=$(python3 "$check" "$case_dir/controller$number.json" "$@" 2>&1) ||
+        fail "controller $number: $problems"
+}
+
+# ---- The cases -------------------------------------------------------------------------------------
+case_list() {
+    local model=$1
+    start_controller 0 --model "$model" || return 1
+    cli list list || return 1
+    cli list-json --json list
+    expect_status 0 list-json || return 1
+    grep -qF "${port_of[$model]} MIDI 1" "$case_dir/list.out" || fail "list does not show the port" || return 1
+    grep -F "${port_of[$model]} MIDI 1" "$case_dir/list.out" | grep -qF "normal   ${model_text[$model]}" ||
+        fail "list does not recognise the model: $(grep -F "${port_of[$model]}" "$case_dir/list.out")" || return 1
+    python3 - "$case_dir/list-json.out" "${port_of[$model]} MIDI 1" "$model" <<'EOF' || fail "list --json" || return 1
+import json, sys
+ports = json.load(open(sys.argv[1]))["ports"]
+assert any(p["name"] == sys.argv[2] and p["model"] == int(sys.argv[3]) and p["mode"] == "normal"
+           and p["input"] and p["output"] for p in ports), ports
+EOF
+    expect_controller 0 --untouched
+}
+
+case_upgrade_latest() {
+    local model=$1
+    start_controller 0 --model "$model" || return 1
+    cli upgrade upgrade --latest --yes
+    expect_status 0 upgrade || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[$model]}" --mode normal
+}
+
+case_upgrade_file() {
+    local model=$1
+    start_controller 0 --model "$model" || return 1
+    cli upgrade upgrade --file "$server_dir/images/${older_image[$model]}" --yes
+    expect_status 0 upgrade || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${older_image[$model]}" --mode normal
+}
+
+case_recover() {
+    local model=$1
+    start_controller 0 --model "$model" --stuck || return 1
+    cli recover recover --model "$model" --latest --yes
+    expect_status 0 recover || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[$model]}" --mode normal
+}
+
+case_unplugged_at_block_30() {
+    start_controller 0 --model 171 --unplug-at-block 30 || return 1
+    cli upgrade upgrade --latest --yes
+    expect_status 5 upgrade || return 1
+    controller_in_mode 0 unplugged || fail "the controller is $(controller_mode 0), not unplugged" || return 1
+    # Plugged back in, it comes up in upgrade mode: its firmware is incomplete.
+    switch_off_and_on 0
+    wait_until 15 port_listed "Torvix firmware upgrade" || fail "it did not come back in upgrade mode" || return 1
+    cli recover recover --model 171 --latest --yes
+    expect_status 0 recover || return 1
+    expect_controller 0 --sessions 30,full --image "$server_dir/images/${newest_image[171]}" --mode normal
+}
+
+case_restart() {
+    start_controller 0 --model 171 --restart-ms "$1" || return 1
+    cli upgrade upgrade --latest --yes
+    expect_status 0 upgrade || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[171]}" --mode normal
+}
+
+case_two_of_the_same_model() {
+    start_controller 0 --model 171 || return 1
+    start_controller 1 --model 171 || return 1
+    cli upgrade upgrade --latest --yes
+    expect_status 3 upgrade || return 1
+    expect_controller 0 --untouched || return 1
+    expect_controller 1 --untouched
+}
+
+case_one_stuck_one_normal() {
+    start_controller 0 --model 171 --stuck || return 1
+    start_controller 1 --model 158 || return 1
+    cli upgrade upgrade --latest --yes
+    expect_status 3 upgrade || return 1
+    expect_controller 0 --untouched || return 1
+    expect_controller 1 --untouched
+}
+
+# signal_during_writes SIGNAL: the signal arrives while the blocks are written; the upload ends whole.
+case_signal_during_writes() {
+    local signal=$1
+    start_controller 0 --model 171 || return 1
+    timeout 120 "$cli" --server "$(cat "$server_dir/url")" --public-key "$(cat "$server_dir/key")" \
+        upgrade --latest --yes >"$case_dir/upgrade.out" 2>"$case_dir/upgrade.err" </dev/null &
+    local pid=$!
+    wait_until 60 grep -q '^  20%' "$case_dir/upgrade.err" || fail "the upload did not reach 20%" || return 1
+    kill "-$signal" "$pid"
+    cli_status=0
+    wait "$pid" || cli_status=$?
+    expect_status 0 upgrade || return 1
+    grep -q "finish" "$case_dir/upgrade.err" || fail "no word that the upload finishes first" || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[171]}" --mode normal
+}
+
+# The request on the normal port, then the upload on the upgrade port, each opened and closed by the same
+# program: the first port's identifier and the later ones' differ, as the device re-enumerated in between.
+case_port_closed_and_reopened() {
+    start_controller 0 --model 171 || return 1
+    cli upgrade upgrade --file "$server_dir/images/${older_image[171]}" --yes
+    expect_status 0 upgrade || return 1
+    cli again recover --model 171 --latest --yes
+    expect_status 3 again || return 1 # back in normal mode: nothing to recover
+    expect_controller 0 --sessions full --image "$server_dir/images/${older_image[171]}" --mode normal
+}
+
+# name|function and its arguments|time limit in seconds
+cases=(
+    "list 157|case_list 157|60"
+    "list 158|case_list 158|60"
+    "list 171|case_list 171|60"
+    "upgrade --latest 157|case_upgrade_latest 157|120"
+    "upgrade --latest 158|case_upgrade_latest 158|120"
+    "upgrade --latest 171|case_upgrade_latest 171|120"
+    "upgrade --file 157|case_upgrade_file 157|120"
+    "upgrade --file 158|case_upgrade_file 158|120"
+    "upgrade --file 171|case_upgrade_file 171|120"
+    "recover 157|case_recover 157|120"
+    "recover 158|case_recover 158|120"
+    "recover 171|case_recover 171|120"
+    "unplugged at block 30, then recover|case_unplugged_at_block_30|180"
+    "restart of 3 s|case_restart 3000|120"
+    "restart of 10 s|case_restart 10000|120"
+    "two controllers of the same model|case_two_of_the_same_model|60"
+    "one stuck and one normal|case_one_stuck_one_normal|60"
+    "Ctrl-C during the writes|case_signal_during_writes INT|120"
+    "SIGHUP during the writes|case_signal_during_writes HUP|120"
+    "request and upload on ports closed and reopened|case_port_closed_and_reopened|120"
+)
+
+# ---- Running ---------------------------------------------------------------------------------------
+start_server() {
+    rm -rf "$server_dir"
+    mkdir -p "$server_dir"
+    "$server_program" --base-url-file "$server_dir/url" --public-key-file "$server_dir/key" \
+        --images "$server_dir/images" >"$server_dir/log" 2>&1 &
+    server_pid=$!
+    wait_until 15 test -s "$server_dir/url"
+}
+
+run_one() {
+    local name=$1
+    case_dir=$run_dir/cases/$(echo "$name" | tr -c 'A-Za-z0-9.\n-' _)
+    mkdir -p "$case_dir"
+    local entry
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r label command _ <<<"$entry"
+        if [[ $label == "$name" ]]; then
+            # shellcheck disable=SC2086
+            $command
+            local status=$?
+            stop_controller 0
+            stop_controller 1
+            return $status
+        fi
+    done
+    echo "no case named $name" >&2
+    return 2
+}
+
+selected() {
+    [[ ${#case_filter[@]} -eq 0 ]] && return 0
+    local word
+    for word in "${case_filter[@]}"; do
+        [[ $1 == "$word"* ]] && return 0
+    done
+    return 1
+}
+
+run_all() {
+    start_server || {
+        echo "the firmware server did not start" >"$run_dir/summary.txt"
+        return 1
+    }
+    local passed=0 failed=0 number=0 entry label limit
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r label _ limit <<<"$entry"
+        selected "$label" || continue
+        number=$((number + 1))
+        local dir
+        dir=$run_dir/cases/$(echo "$label" | tr -c 'A-Za-z0-9.\n-' _)
+        local start status=0
+        start=$(date +%s%N)
+        timeout --kill-after=5 "$limit" bash "${BASH_SOURCE[0]}" one "$label" >/dev/null 2>&1 || status=$?
+        local took
+        took=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+        if [[ $status -eq 0 ]]; then
+            passed=$((passed + 1))
+            echo "ok $number $label ($took s)" >>"$run_dir/cases.txt"
+        else
+            failed=$((failed + 1))
+            local why
+            why=$(head -n 3 "$dir/failure" 2>/dev/null | tr '\n' ' ')
+            [[ $status -eq 124 || $status -eq 137 ]] && why="timed out after $limit s. $why"
+            echo "FAILED $number $label ($took s): $why" >>"$run_dir/cases.txt"
+            # A case that was cut short may have left its controllers running.
+            local pidfile
+            for pidfile in "$dir"/controller*.pid; do
+                [[ -f $pidfile ]] && kill -TERM "$(cat "$pidfile")" 2>/dev/null
+            done
+            sleep 1
+        fi
+    done
+    kill "$server_pid" 2>/dev/null
+    echo "$passed passed, $failed failed" >"$run_dir/summary.txt"
+    [[ $failed -eq 0 && $passed -gt 0 ]] && echo "ok" >"$run_dir/summary-status"
+}
+
+if [[ ${1:-} == one ]]; then
+    run_one "$2"
+else
+    run_all
+fi
