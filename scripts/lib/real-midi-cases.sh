@@ -55,6 +55,7 @@ start_controller() {
     local number=$1
     shift
     local status=$case_dir/controller$number.status
+    rm -f "$status"
     "$controller_program" --udc "dummy_udc.$number" --gadget "torvix$number" --card-index $((10 + number)) \
         --report "$case_dir/controller$number.json" --status "$status" "$@" \
         >"$case_dir/controller$number.log" 2>&1 &
@@ -222,6 +223,55 @@ case_port_closed_and_reopened() {
     expect_controller 0 --sessions full --image "$server_dir/images/${older_image[171]}" --mode normal
 }
 
+# What each layer calls a controller, against tests/fixtures/real-midi-names.json, which the unit tests
+# check the recognition rules on: the three models, the upgrade port, a product string the kernel cuts at
+# 31 bytes, and upgrade-mode names with the phrase after other words, one of them cut inside it.
+# USB product string|model|mode
+names=(
+    "Trellan-M Olvex|157|normal"
+    "Trellan-X Olvex V1|158|normal"
+    "Trellan-X Olvex V2|171|normal"
+    "Torvix firmware upgrade|171|upgrade"
+    "Trellan-X Olvex V2 Performance Keyboard Controller|171|normal"
+    "Trellan Torvix firmware upgrade|171|upgrade"
+    "Olvex V2 Torvix firmware upgrade|171|upgrade"
+)
+case_names() {
+    local fixture=$repo_root/tests/fixtures/real-midi-names.json recorded=$case_dir/names.jsonl entry
+    : >"$recorded"
+    for entry in "${names[@]}"; do
+        IFS='|' read -r product model mode <<<"$entry"
+        if [[ $mode == upgrade ]]; then
+            start_controller 0 --model "$model" --stuck --upgrade-name "$product" || return 1
+        else
+            start_controller 0 --model "$model" --normal-name "$product" || return 1
+        fi
+        python3 "$repo_root/scripts/lib/real-midi-names.py" "$recorded" "$product" "$model" "$mode" "$cli" ||
+            fail "names of \"$product\" not recorded" || return 1
+        stop_controller 0
+        wait_until 15 port_gone "${product:0:24}" || fail "\"$product\" did not go away" || return 1
+    done
+    python3 - "$recorded" "$fixture" "$run_dir/names.json" <<'PYTHON' || fail "$(cat "$case_dir/names.diff")" || return 1
+import json, sys
+recorded = [json.loads(line) for line in open(sys.argv[1])]
+with open(sys.argv[3], "w") as f:
+    json.dump(recorded, f, indent=2)
+    f.write("\n")
+fixture = json.load(open(sys.argv[2]))
+problems = []
+for seen, kept in zip(recorded, fixture):
+    for key in seen:
+        if seen[key] != kept.get(key):
+            problems.append("%s of %r: %r, the fixture says %r" % (key, seen["usbProductString"], seen[key], kept.get(key)))
+if len(recorded) != len(fixture):
+    problems.append("%d names recorded, %d in the fixture" % (len(recorded), len(fixture)))
+if problems:
+    open(sys.argv[1].replace("names.jsonl", "names.diff"), "w").write(
+        "; ".join(problems[:3]) + " (the names seen are in " + sys.argv[3] + ")")
+    sys.exit(1)
+PYTHON
+}
+
 # name|function and its arguments|time limit in seconds
 cases=(
     "list 157|case_list 157|60"
@@ -244,6 +294,7 @@ cases=(
     "Ctrl-C during the writes|case_signal_during_writes INT|120"
     "SIGHUP during the writes|case_signal_during_writes HUP|120"
     "request and upload on ports closed and reopened|case_port_closed_and_reopened|120"
+    "names at every layer|case_names|180"
 )
 
 # ---- Running ---------------------------------------------------------------------------------------

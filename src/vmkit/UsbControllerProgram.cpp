@@ -90,15 +90,21 @@ sigset_t answeredSignals()
     return signals;
 }
 
-void runUntilTold(EmulatedController& controller, const sigset_t& signals, ControllerReport& report,
-                  const std::string& statusPath)
+void runUntilTold(EmulatedController& controller, const EmulatorFaults& faults, const sigset_t& signals,
+                  ControllerReport& report, const std::string& statusPath)
 {
+    // Switched off and on, the controller is plugged back in for good: the unplug was the cable's.
+    auto afterPowerCycle = faults;
+    afterPowerCycle.unplugAtBlock = EmulatorFaults::noBlock;
     const timespec slice{0, 20 * 1000 * 1000};
     for (;;)
     {
         const auto signal = sigtimedwait(&signals, nullptr, &slice);
         if (signal == SIGUSR1)
+        {
+            controller.setFaults(afterPowerCycle);
             controller.switchOffAndOn();
+        }
         else if (signal > 0)
             return;
         if (!statusPath.empty())
@@ -140,8 +146,9 @@ int UsbControllerProgram::run(const std::vector<std::string>& arguments)
     ControllerReport report;
     {
         GadgetTransport transport(gadget, [&report](const juce::String& name) { report.noteDevice(name); });
-        EmulatedController controller(transport, options.model, settingsFrom(options, firmware));
-        runUntilTold(controller, signals, report, options.statusPath);
+        const auto settings = settingsFrom(options, firmware);
+        EmulatedController controller(transport, options.model, settings);
+        runUntilTold(controller, settings.faults, signals, report, options.statusPath);
         report.take(controller);
         if (!options.flashPath.empty())
             report.writeFlash(controller, juce::String(options.flashPath));
