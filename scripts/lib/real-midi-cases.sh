@@ -272,6 +272,35 @@ if problems:
 PYTHON
 }
 
+# upload_figures SIZE: the upload of an image of SIZE bytes by a controller that answers at once, timed
+# on the controller's side, into figures.txt (docs/benchmarks.md): from the connect packet's first message
+# to the reset packet's last, against the protocol's floor for that stretch (the paced packets, and one
+# 33 ms slice for each write packet and for the connect and erase replies), and the gaps between one
+# write packet's last message and the next one's first.
+case_upload_figures() {
+    local size=$1 image=$case_dir/TRELLAN-X_OLVEX_V2_$1.bin
+    head -c "$size" /dev/urandom >"$image"
+    start_controller 0 --model 171 --stuck --erase-ms 0 --reply-latency-ms 0 || return 1
+    cli recover recover --model 171 --file "$image" --yes
+    expect_status 0 recover || return 1
+    expect_controller 0 --sessions full --image "$image" --mode normal || return 1
+    python3 - "$case_dir/controller0.json" "$size" >>"$run_dir/figures.txt" <<'PYTHON'
+import json, sys
+report, size = json.load(open(sys.argv[1])), int(sys.argv[2])
+packets = report["packets"]
+blocks = -(-size // 512)
+window = packets[-1]["lastMs"] - packets[0]["firstMs"]
+floor = 17 * 1 + 17 * 1 + 17 * 2 + 33 * (blocks + 2)
+gaps = report["writeGapsMs"]
+crossing = sorted(p["lastMs"] - p["firstMs"] for p in packets if p["command"] == 1)
+print("upload %d B: %d blocks, %.1f ms, floor %d ms, %.3f x floor, write gaps min %s ms median %s ms, "
+      "a write packet's crossing median %.1f ms"
+      % (size, blocks, window, floor, window / floor,
+         "%.1f" % gaps["min"] if gaps["count"] else "-", "%.1f" % gaps["median"] if gaps["count"] else "-",
+         crossing[len(crossing) // 2]))
+PYTHON
+}
+
 # name|function and its arguments|time limit in seconds
 cases=(
     "list 157|case_list 157|60"
@@ -295,6 +324,9 @@ cases=(
     "SIGHUP during the writes|case_signal_during_writes HUP|120"
     "request and upload on ports closed and reopened|case_port_closed_and_reopened|120"
     "names at every layer|case_names|180"
+    "upload figures, 512 B|case_upload_figures 512|90"
+    "upload figures, 16 KiB|case_upload_figures 16384|90"
+    "upload figures, 63487 B|case_upload_figures 63487|120"
 )
 
 # ---- Running ---------------------------------------------------------------------------------------
