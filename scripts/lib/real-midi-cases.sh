@@ -301,6 +301,14 @@ print("upload %d B: %d blocks, %.1f ms, floor %d ms, %.3f x floor, write gaps mi
 PYTHON
 }
 
+# The kernel cuts this product string after a space; --port without it finds the port.
+case_port_name_cut_after_a_space() {
+    start_controller 0 --model 171 --normal-name "Trellan-X Olvex V2 Performance Keyboard Controller" || return 1
+    cli upgrade upgrade --port "Trellan-X Olvex V2 Performance" --latest --yes
+    expect_status 0 upgrade || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[171]}" --mode normal
+}
+
 # name|function and its arguments|time limit in seconds
 cases=(
     "list 157|case_list 157|60"
@@ -324,6 +332,7 @@ cases=(
     "SIGHUP during the writes|case_signal_during_writes HUP|120"
     "request and upload on ports closed and reopened|case_port_closed_and_reopened|120"
     "names at every layer|case_names|180"
+    "upgrade --port of a name cut after a space|case_port_name_cut_after_a_space|120"
     "upload figures, 512 B|case_upload_figures 512|90"
     "upload figures, 16 KiB|case_upload_figures 16384|90"
     "upload figures, 63487 B|case_upload_figures 63487|120"

@@ -48,7 +48,19 @@ const PortSurvey::Port* PortSurvey::find(const juce::String& name) const
     for (const auto& port : ports)
         if (port.name == name)
             return &port;
-    return nullptr;
+
+    // Linux cuts a port's name at 31 bytes, which can leave a space at its end that no list shows: the
+    // name without it means the same port, unless that leaves two of them.
+    const Port* trimmed = nullptr;
+    for (const auto& port : ports)
+    {
+        if (port.name.trim() != name.trim())
+            continue;
+        if (trimmed != nullptr)
+            return nullptr;
+        trimmed = &port;
+    }
+    return trimmed;
 }
 
 } // namespace torvix

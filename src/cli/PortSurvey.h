@@ -28,7 +28,8 @@ public:
     /** The ports with an input and an output: normal controllers (upgradeMode false) or upgrade ports. */
     std::vector<Port> usableControllers(bool upgradeMode) const;
 
-    /** The port of this exact name, or nullptr. */
+    /** The port of this exact name, else the one port whose name is this one but for spaces around it;
+        nullptr when there is none, or several. */
     const Port* find(const juce::String& name) const;
 
 private:
