@@ -212,15 +212,18 @@ case_signal_during_writes() {
     expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[171]}" --mode normal
 }
 
-# The request on the normal port, then the upload on the upgrade port, each opened and closed by the same
-# program: the first port's identifier and the later ones' differ, as the device re-enumerated in between.
+# The request on the normal port, closed before the upload opens the upgrade port; then the same again
+# on the ports of the re-enumerated controller, whose sequencer identifiers all differ from the first.
 case_port_closed_and_reopened() {
     start_controller 0 --model 171 || return 1
     cli upgrade upgrade --file "$server_dir/images/${older_image[171]}" --yes
     expect_status 0 upgrade || return 1
-    cli again recover --model 171 --latest --yes
-    expect_status 3 again || return 1 # back in normal mode: nothing to recover
-    expect_controller 0 --sessions full --image "$server_dir/images/${older_image[171]}" --mode normal
+    wait_until 20 controller_in_mode 0 normal || fail "the controller did not come back" || return 1
+    wait_until 15 port_listed "Trellan-X Olvex V2 MIDI 1" || fail "the host did not list it again" || return 1
+    cli again upgrade --latest --yes
+    expect_status 0 again || return 1
+    local first_blocks=$((($(stat -c %s "$server_dir/images/${older_image[171]}") + 511) / 512))
+    expect_controller 0 --sessions "$first_blocks!,full" --image "$server_dir/images/${newest_image[171]}" --mode normal
 }
 
 # What each layer calls a controller, against tests/fixtures/real-midi-names.json, which the unit tests

@@ -3,9 +3,10 @@
 
   real-midi-check.py REPORT --untouched
       the controller received no message at all
-  real-midi-check.py REPORT --sessions full|N[,full|N...] [--image FILE] [--mode MODE]
+  real-midi-check.py REPORT --sessions full|N|N![,...] [--image FILE] [--mode MODE]
       the packets it accepted are, session after session, connect, erase, the write blocks 0, 1, ... in
-      order (N of them for a session cut short, all of the image's for "full", then reset); no packet
+      order (N of them for a session cut short, N then reset for "N!", all of the image's then reset for
+      "full"); no packet
       was rejected and no other message reached the bootloader; with --image, the flash holds exactly
       that image, the rest erased
 
@@ -26,11 +27,12 @@ def expected_packets(sessions, image_size):
     packets = []
     for session in sessions:
         packets += [(CONNECT, 0x00, 17), (ERASE, 0x70, 17)]
-        count = blocks if session == "full" else int(session)
+        whole = session == "full" or session.endswith("!")
+        count = blocks if session == "full" else int(session.rstrip("!"))
         if count is None:
             raise SystemExit("a full session needs --image")
         packets += [(WRITE, block, 530) for block in range(count)]
-        if session == "full":
+        if whole:
             packets.append((RESET, 0x00, 17))
     return packets
 
