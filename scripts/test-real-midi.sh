@@ -32,7 +32,7 @@ vm_prepare_kernel
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo_root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$repo_root" -B "$build_dir" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target ${VM_TARGETS:-trellan-upgrade torvix-usb-controller torvix-firmware-server} \
+cmake --build "$build_dir" -j"$(nproc)" --target trellan-upgrade torvix-usb-controller torvix-firmware-server \
     >"$build_dir/real-midi-build.log" 2>&1 || {
     tail -n 30 "$build_dir/real-midi-build.log"
     exit 1
