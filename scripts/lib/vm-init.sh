@@ -31,7 +31,9 @@ mount -t 9p -o "$options" results "/newroot$tv_results" || echo "vm: the results
 mount --move /dev /newroot/dev
 mount --move /sys /newroot/sys
 mount --move /proc /newroot/proc
-for folder in tmp run dev/shm; do
+# /tmp stays the overlay's, in memory all the same: a build folder under the host's /tmp must stay in
+# sight.
+for folder in run dev/shm; do
     mkdir -p "/newroot/$folder"
     mount -t tmpfs "$folder" "/newroot/$folder"
 done
