@@ -118,6 +118,7 @@ echo "Booting Debian's kernel $vm_kernel_version ($accel); console in $run_dir/c
 : >"$run_dir/cases.txt"
 tail -n +1 -F "$run_dir/cases.txt" 2>/dev/null &
 tail_pid=$!
+trap 'kill "$tail_pid" 2>/dev/null || true' EXIT
 boot_status=0
 boot "$run_dir/console.log" "$vm_timeout" "$repo_root/scripts/lib/vm-guest.sh" "$accel" || boot_status=$?
 sleep 0.5
