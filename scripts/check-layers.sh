@@ -4,6 +4,7 @@
 #
 #   app -> wizard -> core (the engine) -> midi;  cli -> core;  testkit -> midi
 #   simulator on top of app and testkit;  clisim on top of cli and testkit;  catalogue -> core
+#   vmkit (the test kit's programs for a real USB-MIDI stack) on top of testkit
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 
@@ -16,9 +17,10 @@ declare -A allowed=(
     [testkit]="testkit midi"
     [simulator]="simulator app wizard core midi testkit BuildSettings.h"
     [clisim]="clisim cli core midi testkit BuildSettings.h"
+    [vmkit]="vmkit testkit midi"
     [catalogue]="catalogue core midi BuildSettings.h"
 )
-headless="midi core testkit cli clisim catalogue"
+headless="midi core testkit cli clisim catalogue vmkit"
 
 status=0
 for layer in "${!allowed[@]}"; do

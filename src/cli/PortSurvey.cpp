@@ -58,6 +58,14 @@ std::vector<PortSurvey::Port> PortSurvey::named(const juce::String& name) const
     for (const auto& port : ports)
         if (port.name == name)
             found.push_back(port);
+    if (!found.empty())
+        return found;
+
+    // Linux cuts a port's name at 31 bytes, which can leave a space at its end that no list shows: the
+    // name without it means the same port.
+    for (const auto& port : ports)
+        if (port.name.trim() == name.trim())
+            found.push_back(port);
     return found;
 }
 

@@ -31,7 +31,8 @@ public:
     /** The ports with an input and an output: normal controllers (upgradeMode false) or upgrade ports. */
     std::vector<Port> usableControllers(bool upgradeMode) const;
 
-    /** Every port of this exact name. */
+    /** Every port of this exact name; when there is none, every port whose name is this one but for spaces
+        around it. */
     std::vector<Port> named(const juce::String& name) const;
 
     /** The names that more than one of these ports carry. */

@@ -1,5 +1,7 @@
 #include "testkit/EmulatedController.h"
 
+#include "testkit/VirtualBusTransport.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -8,14 +10,6 @@ namespace torvix
 
 namespace
 {
-constexpr std::uint8_t connectCommand = 0x7F;
-constexpr std::uint8_t eraseCommand = 0x00;
-constexpr std::uint8_t writeCommand = 0x01;
-constexpr std::uint8_t resetCommand = 0x02;
-constexpr size_t commandOffset = 14;
-constexpr size_t parameterOffset = 15;
-constexpr size_t dataOffset = 17;
-
 // Messages a busy controller might emit; none carries a reply code in byte 1, and the one-byte message
 // has no byte 1 at all.
 juce::MidiMessage burstMessage(int index)
@@ -43,20 +37,32 @@ EmulatedController::EmulatedController(VirtualMidiBus& midiBus, int product)
 }
 
 EmulatedController::EmulatedController(VirtualMidiBus& midiBus, int product, Settings settings)
-    : bus(midiBus), productId(product),
+    : EmulatedController(std::make_unique<VirtualBusTransport>(midiBus), nullptr, product,
+                         std::move(settings))
+{
+}
+
+EmulatedController::EmulatedController(ControllerTransport& transportToUse, int product, Settings settings)
+    : EmulatedController(nullptr, &transportToUse, product, std::move(settings))
+{
+}
+
+EmulatedController::EmulatedController(std::unique_ptr<ControllerTransport> owned, ControllerTransport* given,
+                                       int product, Settings settings)
+    : ownTransport(std::move(owned)), transport(given != nullptr ? *given : *ownTransport),
+      productId(product), normalMode(product),
       normalName(settings.normalName.isNotEmpty() ? settings.normalName : defaultNameFor(product)),
       upgradeName(settings.upgradeName.isNotEmpty() ? settings.upgradeName : defaultUpgradeName()),
       restartDelayMs(std::max(0, settings.restartDelayMs)),
-      replyLatencyMs(std::max(0, settings.replyLatencyMs)), firmwareComplete(!settings.startInUpgradeMode),
-      faults(settings.faults), flash(static_cast<size_t>(flashSize), settings.initialFlashByte)
+      bootloader(settings.replyLatencyMs, settings.initialFlashByte, settings.initialFirmware,
+                 !settings.startInUpgradeMode),
+      faults(settings.faults)
 {
     jassert(product == 157 || product == 158 || product == 171);
-    const auto firmwareSize = std::min(settings.initialFirmware.size(), flash.size());
-    std::copy_n(settings.initialFirmware.begin(), firmwareSize, flash.begin());
-    if (firmwareComplete)
-        plugIn(normalName, Mode::normal);
-    else
+    if (settings.startInUpgradeMode)
         plugIn(upgradeName, Mode::upgrade);
+    else
+        plugIn(normalName, Mode::normal);
 }
 
 EmulatedController::~EmulatedController()
@@ -66,7 +72,7 @@ EmulatedController::~EmulatedController()
         lifetime->alive = false;
     }
 
-    std::shared_ptr<VirtualMidiBus::Device> current;
+    std::shared_ptr<ControllerTransport::Device> current;
     {
         const std::scoped_lock lock(stateLock);
         current = std::move(device);
@@ -77,17 +83,7 @@ EmulatedController::~EmulatedController()
 
 juce::String EmulatedController::defaultNameFor(int product)
 {
-    switch (product)
-    {
-    case 157:
-        return "Trellan-M Olvex";
-    case 158:
-        return "Trellan-X Olvex V1";
-    case 171:
-        return "Trellan-X Olvex V2";
-    default:
-        return "Trellan";
-    }
+    return NormalModeController::defaultNameFor(product);
 }
 
 juce::String EmulatedController::defaultUpgradeName()
@@ -97,33 +93,33 @@ juce::String EmulatedController::defaultUpgradeName()
 
 void EmulatedController::switchOffAndOn()
 {
-    bus.callAfter(0, guarded(
-                         [this]
-                         {
-                             powerOff(Mode::restarting);
-                             bootAfterDelay();
-                         }));
+    transport.callAfter(0, guarded(
+                               [this]
+                               {
+                                   powerOff(Mode::restarting);
+                                   bootAfterDelay();
+                               }));
 }
 
 void EmulatedController::unplug()
 {
-    bus.callAfter(0, guarded([this] { powerOff(Mode::unplugged); }));
+    transport.callAfter(0, guarded([this] { powerOff(Mode::unplugged); }));
 }
 
 void EmulatedController::plugBackIn()
 {
-    bus.callAfter(0, guarded(
-                         [this]
-                         {
-                             if (getMode() != Mode::unplugged)
-                                 return;
-                             {
-                                 const std::scoped_lock lock(stateLock);
-                                 mode = Mode::restarting;
-                             }
-                             stateChanged.notify_all();
-                             bootAfterDelay();
-                         }));
+    transport.callAfter(0, guarded(
+                               [this]
+                               {
+                                   if (getMode() != Mode::unplugged)
+                                       return;
+                                   {
+                                       const std::scoped_lock lock(stateLock);
+                                       mode = Mode::restarting;
+                                   }
+                                   stateChanged.notify_all();
+                                   bootAfterDelay();
+                               }));
 }
 
 void EmulatedController::setFaults(const EmulatorFaults& newFaults)
@@ -141,7 +137,7 @@ EmulatedController::Mode EmulatedController::getMode() const
 EmulatedController::Status EmulatedController::getStatus() const
 {
     const std::scoped_lock lock(stateLock);
-    return {mode, firmwareComplete, erased, nextBlock};
+    return {mode, bootloader.isFirmwareComplete(), bootloader.isErased(), bootloader.getBlocksWritten()};
 }
 
 juce::String EmulatedController::getDeviceName() const
@@ -153,31 +149,43 @@ juce::String EmulatedController::getDeviceName() const
 std::vector<EmulatedController::AcceptedPacket> EmulatedController::getAcceptedPackets() const
 {
     const std::scoped_lock lock(stateLock);
-    return accepted;
+    return bootloader.getAcceptedPackets();
 }
 
 int EmulatedController::getRejectedPacketCount() const
 {
     const std::scoped_lock lock(stateLock);
-    return static_cast<int>(rejections.size());
+    return static_cast<int>(bootloader.getRejections().size());
 }
 
 std::vector<EmulatedController::Rejection> EmulatedController::getRejections() const
 {
     const std::scoped_lock lock(stateLock);
-    return rejections;
+    return bootloader.getRejections();
 }
 
 std::vector<std::uint8_t> EmulatedController::getFlash() const
 {
     const std::scoped_lock lock(stateLock);
-    return flash;
+    return bootloader.getFlash();
 }
 
 bool EmulatedController::hasCompletedReset() const
 {
     const std::scoped_lock lock(stateLock);
     return resetCompleted;
+}
+
+int EmulatedController::getReceivedMessageCount() const
+{
+    const std::scoped_lock lock(stateLock);
+    return receivedMessages;
+}
+
+int EmulatedController::getIgnoredMessageCount() const
+{
+    const std::scoped_lock lock(stateLock);
+    return bootloader.getIgnoredMessageCount();
 }
 
 bool EmulatedController::waitForMode(Mode wanted, int timeoutMs) const
@@ -198,29 +206,28 @@ bool EmulatedController::waitForAcceptedPackets(size_t count, int timeoutMs) con
 {
     std::unique_lock lock(stateLock);
     return stateChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return accepted.size() >= count; });
+                                 [&] { return bootloader.getAcceptedPackets().size() >= count; });
 }
 
 //==================================================================================================
 void EmulatedController::plugIn(const juce::String& name, Mode newMode)
 {
-    // The receiver runs under the device's own lock, so it only queues the work: handling a message may
-    // unplug devices, which takes that lock from the other side.
+    // The receiver may run under the transport's own locks, so it only queues the work: handling a
+    // message may unplug devices, which takes those locks from the other side. The time is taken at
+    // once, as the controller sees the message arrive.
     const auto upgrading = newMode == Mode::upgrade;
     auto receiver = [this, upgrading](const juce::MidiMessage& message)
     {
-        auto handle = [this, upgrading, message]
-        {
-            if (upgrading)
-                handleUpgradeMessage(message);
-            else
-                handleNormalMessage(message);
-        };
-        bus.callAfter(0, guarded(std::move(handle)));
+        const auto atMs = juce::Time::getMillisecondCounterHiRes();
+        transport.callAfter(
+            0, guarded([this, upgrading, message, atMs] { handleMessage(message, atMs, upgrading); }));
     };
 
-    decoder.reset();
-    auto plugged = bus.plugIn(name, true, true, std::move(receiver));
+    {
+        const std::scoped_lock lock(stateLock);
+        bootloader.start();
+    }
+    auto plugged = transport.plugIn(name, std::move(receiver));
     {
         const std::scoped_lock lock(stateLock);
         device = std::move(plugged);
@@ -233,12 +240,12 @@ void EmulatedController::plugIn(const juce::String& name, Mode newMode)
 
 void EmulatedController::pullOut(Mode newMode)
 {
-    std::shared_ptr<VirtualMidiBus::Device> old;
+    std::shared_ptr<ControllerTransport::Device> old;
     {
         const std::scoped_lock lock(stateLock);
         old = std::move(device);
     }
-    // Off the bus before the new mode is told: whoever waits for it must no longer find the port.
+    // Gone from the host's lists before anyone waiting for the new mode wakes up.
     if (old != nullptr)
         old->unplug();
     {
@@ -252,13 +259,13 @@ void EmulatedController::restartInto(Mode newMode)
 {
     restartingFromUpgrade = newMode == Mode::normal;
     pullOut(Mode::restarting);
-    bus.callAfter(restartDelayMs, guarded(
-                                      [this, newMode, cycle = powerCycles]
-                                      {
-                                          if (cycle == powerCycles)
-                                              plugIn(newMode == Mode::upgrade ? upgradeName : normalName,
-                                                     newMode);
-                                      }));
+    transport.callAfter(restartDelayMs,
+                        guarded(
+                            [this, newMode, cycle = powerCycles]
+                            {
+                                if (cycle == powerCycles)
+                                    plugIn(newMode == Mode::upgrade ? upgradeName : normalName, newMode);
+                            }));
 }
 
 void EmulatedController::powerOff(Mode newMode)
@@ -266,206 +273,88 @@ void EmulatedController::powerOff(Mode newMode)
     ++powerCycles;
     restartingFromUpgrade = false;
     {
-        // Whatever the bootloader knew about an upload under way is lost with the power.
         const std::scoped_lock lock(stateLock);
-        erased = false;
-        nextBlock = 0;
+        bootloader.powerLost();
     }
     pullOut(newMode);
 }
 
 void EmulatedController::bootAfterDelay()
 {
-    bus.callAfter(restartDelayMs, guarded(
-                                      [this, cycle = powerCycles]
-                                      {
-                                          if (cycle != powerCycles)
-                                              return;
-                                          if (getStatus().firmwareComplete)
-                                              plugIn(normalName, Mode::normal);
-                                          else
-                                              plugIn(upgradeName, Mode::upgrade);
-                                      }));
+    transport.callAfter(restartDelayMs, guarded(
+                                            [this, cycle = powerCycles]
+                                            {
+                                                if (cycle != powerCycles)
+                                                    return;
+                                                if (getStatus().firmwareComplete)
+                                                    plugIn(normalName, Mode::normal);
+                                                else
+                                                    plugIn(upgradeName, Mode::upgrade);
+                                            }));
 }
 
-void EmulatedController::handleNormalMessage(const juce::MidiMessage& message)
+void EmulatedController::handleMessage(const juce::MidiMessage& message, double atMs, bool upgrading)
 {
-    if (getMode() == Mode::normal && isRequestForThisProduct(message))
-        restartInto(Mode::upgrade);
-}
-
-void EmulatedController::handleUpgradeMessage(const juce::MidiMessage& message)
-{
-    for (const auto& frame : decoder.processMessage(message))
-    {
-        EmulatorFaults current;
-        {
-            const std::scoped_lock lock(stateLock);
-            if (mode != Mode::upgrade)
-                return;
-            current = faults;
-        }
-
-        switch (frame.outcome)
-        {
-        case BootloaderFrameDecoder::Outcome::packet:
-            handlePacket(frame.bytes, current);
-            break;
-        case BootloaderFrameDecoder::Outcome::brokenFrame:
-            reject(Rejection::brokenFrame);
-            break;
-        case BootloaderFrameDecoder::Outcome::badChecksum:
-            reject(Rejection::badChecksum);
-            break;
-        }
-    }
-}
-
-void EmulatedController::handlePacket(const std::vector<std::uint8_t>& packet, const EmulatorFaults& current)
-{
-    const auto command = packet[commandOffset];
-    const auto parameter = packet[parameterOffset];
-
-    switch (command)
-    {
-    case connectCommand:
-        accept(packet);
-        reply(command, current.noReplyToConnect, current);
-        return;
-
-    case eraseCommand:
-    {
-        if (parameter != acceptedEraseParameter)
-        {
-            reject(Rejection::unknownEraseParameter);
-            return;
-        }
-        {
-            const std::scoped_lock lock(stateLock);
-            std::fill(flash.begin(), flash.end(), std::uint8_t{0xFF});
-            firmwareComplete = false;
-            erased = true;
-            nextBlock = 0;
-        }
-        accept(packet);
-        reply(command, current.noReplyToErase, current);
-        return;
-    }
-
-    case writeCommand:
-    {
-        const int block = parameter;
-        if (block == current.unplugAtBlock)
-        {
-            powerOff(Mode::unplugged);
-            return;
-        }
-        if (!erased)
-        {
-            reject(Rejection::writeBeforeErase);
-            return;
-        }
-        if (block != nextBlock)
-        {
-            reject(Rejection::blockOutOfOrder);
-            return;
-        }
-        if ((block + 1) * blockSize > flashSize)
-        {
-            reject(Rejection::blockOutsideFlash);
-            return;
-        }
-        {
-            const std::scoped_lock lock(stateLock);
-            std::copy_n(packet.begin() + dataOffset, blockSize,
-                        flash.begin() + static_cast<std::ptrdiff_t>(block * blockSize));
-            ++nextBlock;
-        }
-        accept(packet);
-        reply(command, block == current.noReplyToBlock, current);
-        return;
-    }
-
-    case resetCommand:
-    {
-        {
-            const std::scoped_lock lock(stateLock);
-            firmwareComplete = true;
-        }
-        accept(packet);
-        // The controller answers before it restarts, as a real one must for the reply to get out.
-        reply(command, current.noReplyToReset, current, [this] { restartInto(Mode::normal); });
-        return;
-    }
-
-    default:
-        jassertfalse; // the decoder lets no other command through
-        return;
-    }
-}
-
-void EmulatedController::reply(std::uint8_t command, bool withheld, const EmulatorFaults& current,
-                               std::function<void()> afterwards)
-{
-    if (EmulatorFaults::selects(current.burstCommand, command))
-        sendBurst(current.burstSize);
-
-    const auto code =
-        EmulatorFaults::selects(current.wrongReplyCommand, command) ? current.wrongReplyCode : command;
-    const auto delayMs =
-        replyLatencyMs +
-        (EmulatorFaults::selects(current.lateReplyCommand, command) ? current.lateReplyMs : 0);
-
-    std::shared_ptr<VirtualMidiBus::Device> target;
+    std::vector<EmulatedBootloader::Action> actions;
     {
         const std::scoped_lock lock(stateLock);
-        target = device;
+        ++receivedMessages;
+        if (mode != (upgrading ? Mode::upgrade : Mode::normal))
+            return;
+        if (upgrading)
+            actions = bootloader.receive(message, atMs, faults);
     }
 
-    auto answer = [this, target, code, withheld, afterwards]
+    if (!upgrading)
     {
-        if (!withheld && target != nullptr)
-            target->send(juce::MidiMessage(0x9F, code, 0x00));
+        if (normalMode.isUpgradeRequest(message))
+            restartInto(Mode::upgrade);
+        return;
+    }
+    for (const auto& action : actions)
+        carryOut(action);
+}
+
+void EmulatedController::carryOut(const EmulatedBootloader::Action& action)
+{
+    if (action.unplug)
+    {
+        powerOff(Mode::unplugged);
+        return;
+    }
+
+    sendBurst(action.burstSize);
+    auto target = currentDevice();
+    auto answer = [this, target, action]
+    {
+        if (action.reply && target != nullptr)
+            target->send(juce::MidiMessage(0x9F, action.replyCode, 0x00));
         // Queued behind the reply, so that the reply is delivered before the device goes away.
-        if (afterwards)
-            bus.callAfter(0, guarded(afterwards));
+        if (action.restartAfterReply)
+            transport.callAfter(0, guarded([this] { restartInto(Mode::normal); }));
     };
 
-    if (delayMs <= 0)
+    if (!action.reply && !action.restartAfterReply)
+        return;
+    if (action.replyDelayMs <= 0)
         answer();
     else
-        bus.callAfter(delayMs, guarded(std::move(answer)));
+        transport.callAfter(action.replyDelayMs, guarded(std::move(answer)));
 }
 
 void EmulatedController::sendBurst(int size)
 {
-    std::shared_ptr<VirtualMidiBus::Device> target;
-    {
-        const std::scoped_lock lock(stateLock);
-        target = device;
-    }
+    const auto target = currentDevice();
     if (target == nullptr)
         return;
     for (int i = 0; i < size; ++i)
         target->send(burstMessage(i));
 }
 
-void EmulatedController::accept(const std::vector<std::uint8_t>& packet)
+std::shared_ptr<ControllerTransport::Device> EmulatedController::currentDevice() const
 {
-    {
-        const std::scoped_lock lock(stateLock);
-        accepted.push_back({packet[commandOffset], packet[parameterOffset], static_cast<int>(packet.size())});
-    }
-    stateChanged.notify_all();
-}
-
-void EmulatedController::reject(Rejection why)
-{
-    {
-        const std::scoped_lock lock(stateLock);
-        rejections.push_back(why);
-    }
-    stateChanged.notify_all();
+    const std::scoped_lock lock(stateLock);
+    return device;
 }
 
 std::function<void()> EmulatedController::guarded(std::function<void()> work)
@@ -476,26 +365,6 @@ std::function<void()> EmulatedController::guarded(std::function<void()> work)
         if (life->alive)
             work();
     };
-}
-
-bool EmulatedController::isRequestForThisProduct(const juce::MidiMessage& message) const
-{
-    if (productId != 157 && productId != 158 && productId != 171)
-        return false;
-
-    // 157 and 158 share one request; 171 has its own.
-    const auto requestId = productId == 171 ? 171 : 117;
-    const std::uint8_t expected[] = {0xF0,
-                                     0x1D,
-                                     0x03,
-                                     static_cast<std::uint8_t>(requestId / 128),
-                                     static_cast<std::uint8_t>(requestId % 128),
-                                     0x00,
-                                     0x7F,
-                                     static_cast<std::uint8_t>(productId == 171 ? 0x7F : 0x7E),
-                                     0xF7};
-    return message.getRawDataSize() == static_cast<int>(sizeof(expected)) &&
-           std::equal(std::begin(expected), std::end(expected), message.getRawData());
 }
 
 } // namespace torvix

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "testkit/BootloaderFrameDecoder.h"
+#include "testkit/ControllerTransport.h"
+#include "testkit/EmulatedBootloader.h"
 #include "testkit/EmulatorFaults.h"
+#include "testkit/NormalModeController.h"
 #include "testkit/VirtualMidiBus.h"
 
 #include <condition_variable>
@@ -11,26 +13,24 @@
 namespace torvix
 {
 
-/** A Trellan controller that lives on a virtual MIDI bus, so every upgrade step can run without hardware.
+/** A Trellan controller, emulated so every upgrade step can run without hardware: on the in-process
+    virtual MIDI bus, or behind any other transport (a USB cable through an operating system's MIDI
+    stack, see ControllerTransport).
 
-    Normal mode: one device with input and output sides, named after the model. The upgrade-mode request
-    for its own product makes it unplug and, after the restart delay, come back as the upgrade device.
-    Anything else is ignored.
+    Normal mode (NormalModeController): one device with input and output sides, named after the model.
+    The upgrade-mode request for its own product makes it unplug and, after the restart delay, come back
+    as the upgrade device. Anything else is ignored.
 
     Power: switching it off and on (or unplugging and plugging it back) brings back the normal device
     when its firmware is complete, and the upgrade device when it is not: from an accepted erase until
     the reset that ends an upload, or from the start when it is built stuck in upgrade mode. That is how
     a controller whose upload was interrupted comes back.
 
-    Upgrade mode: packets arrive as Note On nibbles (see BootloaderFrameDecoder). Every accepted packet
-    gets exactly one reply, 0x9F, command byte, 0x00, after the reply latency. Connect is always accepted;
-    erase with parameter 0x70 fills the flash with 0xFF; write blocks are accepted only after an erase and
-    only in order 0, 1, 2, ...; reset sends its reply, then restarts into normal mode. A broken frame, a bad
-    checksum, an unknown erase parameter or a block that is out of order or out of place gets no reply
-    and is counted as rejected. The faults (EmulatorFaults) bend these rules on request.
+    Upgrade mode: the bootloader's rules (EmulatedBootloader) answer the packets; this class carries the
+    answers out on the transport, with their delays, and restarts into normal mode after a reset.
 
-    All of the controller's own work runs on the bus thread. The observers and waits may be called from
-    any other thread. Do not destroy it from inside one of the bus's callbacks.
+    All of the controller's own work runs on the transport's thread. The observers and waits may be
+    called from any other thread. Do not destroy it from inside one of the transport's callbacks.
 */
 class EmulatedController
 {
@@ -43,22 +43,8 @@ public:
         unplugged   ///< pulled out (by hand or by a fault); stays away until plugged back
     };
 
-    enum class Rejection
-    {
-        brokenFrame,
-        badChecksum,
-        unknownEraseParameter,
-        writeBeforeErase,
-        blockOutOfOrder,
-        blockOutsideFlash
-    };
-
-    struct AcceptedPacket
-    {
-        std::uint8_t command;
-        std::uint8_t parameter;
-        int size;
-    };
+    using Rejection = EmulatedBootloader::Rejection;
+    using AcceptedPacket = EmulatedBootloader::AcceptedPacket;
 
     struct Settings
     {
@@ -81,13 +67,16 @@ public:
         int blocksWritten = 0;        ///< write blocks accepted since that erase
     };
 
-    static constexpr int flashSize = 0x10000;
-    static constexpr int blockSize = 512;
-    static constexpr std::uint8_t acceptedEraseParameter = 0x70;
+    static constexpr int flashSize = EmulatedBootloader::flashSize;
+    static constexpr int blockSize = EmulatedBootloader::blockSize;
+    static constexpr std::uint8_t acceptedEraseParameter = EmulatedBootloader::acceptedEraseParameter;
 
     /** Plugs the normal device into the bus. productId: 157, 158 or 171. */
     EmulatedController(VirtualMidiBus& bus, int productId);
     EmulatedController(VirtualMidiBus& bus, int productId, Settings settings);
+
+    /** The same on another transport, which must outlive the controller. */
+    EmulatedController(ControllerTransport& transport, int productId, Settings settings);
 
     /** Unplugs whatever device is in; work still scheduled on the bus is dropped. */
     ~EmulatedController();
@@ -117,6 +106,10 @@ public:
     std::vector<Rejection> getRejections() const;
     std::vector<std::uint8_t> getFlash() const;
     bool hasCompletedReset() const;
+    /** Every message the controller received, in any mode. */
+    int getReceivedMessageCount() const;
+    /** Messages received in upgrade mode that are no part of the bootloader's transport. */
+    int getIgnoredMessageCount() const;
 
     /** Each returns whether the state was reached before the timeout. */
     bool waitForMode(Mode mode, int timeoutMs) const;
@@ -130,46 +123,40 @@ private:
         bool alive = true;
     };
 
-    // Everything below runs on the bus thread.
+    EmulatedController(std::unique_ptr<ControllerTransport> ownTransport, ControllerTransport* transport,
+                       int productId, Settings settings);
+
+    // Everything below runs on the transport's thread.
     void plugIn(const juce::String& name, Mode mode);
     void pullOut(Mode mode);
     void restartInto(Mode mode);
     void powerOff(Mode mode);
     void bootAfterDelay();
-    void handleNormalMessage(const juce::MidiMessage& message);
-    void handleUpgradeMessage(const juce::MidiMessage& message);
-    void handlePacket(const std::vector<std::uint8_t>& packet, const EmulatorFaults& faults);
-    void reply(std::uint8_t command, bool withheld, const EmulatorFaults& faults,
-               std::function<void()> afterwards = {});
+    void handleMessage(const juce::MidiMessage& message, double atMs, bool upgrading);
+    void carryOut(const EmulatedBootloader::Action& action);
     void sendBurst(int size);
-    void accept(const std::vector<std::uint8_t>& packet);
-    void reject(Rejection why);
+    std::shared_ptr<ControllerTransport::Device> currentDevice() const;
     std::function<void()> guarded(std::function<void()> work);
-    bool isRequestForThisProduct(const juce::MidiMessage& message) const;
 
-    VirtualMidiBus& bus;
+    const std::unique_ptr<ControllerTransport> ownTransport; // the bus's adapter, when built on a bus
+    ControllerTransport& transport;
     const int productId;
+    const NormalModeController normalMode;
     const juce::String normalName;
     const juce::String upgradeName;
     const int restartDelayMs;
-    const int replyLatencyMs;
 
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
-    BootloaderFrameDecoder decoder;
     bool restartingFromUpgrade = false;
     int powerCycles = 0; // a restart scheduled before the latest power change is stale
 
     mutable std::mutex stateLock;
     mutable std::condition_variable stateChanged;
-    std::shared_ptr<VirtualMidiBus::Device> device;
+    std::shared_ptr<ControllerTransport::Device> device;
     Mode mode = Mode::normal;
-    bool firmwareComplete = true;
-    bool erased = false;
-    int nextBlock = 0;
+    EmulatedBootloader bootloader;
     EmulatorFaults faults;
-    std::vector<AcceptedPacket> accepted;
-    std::vector<Rejection> rejections;
-    std::vector<std::uint8_t> flash;
+    int receivedMessages = 0;
     bool resetCompleted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EmulatedController)

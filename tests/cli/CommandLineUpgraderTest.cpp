@@ -171,6 +171,24 @@ TEST_F(CommandLine, UpgradeWritesTheChosenImageAndTheControllerComesBack)
     }
 }
 
+// Linux cuts a long product name at 31 bytes, here right after a space; the list shows no trailing space,
+// and the name as it shows it still means that port.
+TEST_F(CommandLine, APortNameCutAfterASpaceIsFoundWithoutIt)
+{
+    auto settings = controllerSettings();
+    settings.normalName = "Trellan-X Olvex V2 Performance ";
+    auto& controller = plug(171, settings);
+    ASSERT_EQ(run({"upgrade", "--port", "Trellan-X Olvex V2 Performance", "--latest", "--yes"}), 0)
+        << err.str();
+    EXPECT_TRUE(flashHolds(controller, sample(171, "1.11").image));
+
+    controllers.clear();
+    plug(171, settings);
+    settings.normalName = "Trellan-X Olvex V2 Performance  ";
+    plug(171, settings);
+    EXPECT_EQ(run({"upgrade", "--port", "Trellan-X Olvex V2 Performance", "--latest", "--yes"}), 3);
+}
+
 // An image that is no whole number of blocks still ends at 100%, as lines and as a bar.
 TEST_F(CommandLine, ProgressEndsAtAHundredPercent)
 {

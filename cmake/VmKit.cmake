@@ -1,0 +1,13 @@
+# The test kit's programs for the tests through a real USB-MIDI stack (scripts/test-real-midi.sh), on
+# Linux only: the emulated controller behind a USB MIDI gadget, and the simulator's firmware server as
+# a process of its own. Neither is installed or packaged.
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  torvix_add_layer(torvix_vmkit vmkit)
+  target_link_libraries(torvix_vmkit PUBLIC torvix_testkit PRIVATE CLI11::CLI11 nlohmann_json::nlohmann_json)
+
+  add_executable(torvix-usb-controller apps/usb-controller/Main.cpp)
+  target_link_libraries(torvix-usb-controller PRIVATE torvix_vmkit juce::juce_recommended_warning_flags)
+  add_executable(torvix-firmware-server apps/firmware-server/Main.cpp)
+  target_link_libraries(torvix-firmware-server PRIVATE torvix_vmkit juce::juce_recommended_warning_flags)
+endif()

@@ -1,0 +1,82 @@
+#include "vmkit/FirmwareServerProgram.h"
+
+#include "testkit/FirmwareServer.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+
+namespace torvix
+{
+
+namespace
+{
+bool writeImages(const SampleFirmware& firmware, const juce::File& folder)
+{
+    if (!folder.createDirectory())
+        return false;
+    for (const auto& entry : firmware.getEntries())
+    {
+        // "TRELLAN-X_OLVEX_V2_1.11.bin": the model's name as a file name, then the version.
+        const auto name = entry.name.toUpperCase().replaceCharacter(' ', '_') + "_" + entry.version + ".bin";
+        if (!folder.getChildFile(name).replaceWithData(entry.image.getData(), entry.image.getSize()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int FirmwareServerProgram::run(const std::vector<std::string>& arguments)
+{
+    std::string urlPath, keyPath, imagesPath;
+    CLI::App app{"The simulator's firmware server on 127.0.0.1, as a program of its own",
+                 "torvix-firmware-server"};
+    app.add_option("--base-url-file", urlPath, "where the server's base URL goes once it listens")
+        ->required();
+    app.add_option("--public-key-file", keyPath, "where the catalogue's public key goes")->required();
+    app.add_option("--images", imagesPath, "a folder to write the sample images into");
+    std::vector<const char*> argv{"torvix-firmware-server"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    try
+    {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    }
+    catch (const CLI::ParseError& error)
+    {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const auto signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const SampleFirmware firmware;
+    const FirmwareServer server(firmware);
+    if (!server.isRunning())
+    {
+        std::cerr << "torvix-firmware-server: could not listen on 127.0.0.1" << std::endl;
+        return 1;
+    }
+    if (!imagesPath.empty() && !writeImages(firmware, juce::File(imagesPath)))
+    {
+        std::cerr << "torvix-firmware-server: cannot write the images into " << imagesPath << std::endl;
+        return 1;
+    }
+    // The key first: whoever waits for the URL file finds both.
+    if (!juce::File(keyPath).replaceWithText(server.getPublicKey() + "\n", false, false, "\n") ||
+        !juce::File(urlPath).replaceWithText(server.getBaseUrl() + "\n", false, false, "\n"))
+    {
+        std::cerr << "torvix-firmware-server: cannot write " << urlPath << " or " << keyPath << std::endl;
+        return 1;
+    }
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    return 0;
+}
+
+} // namespace torvix
