@@ -24,10 +24,11 @@ public:
     struct Image
     {
         juce::MemoryBlock bytes;
-        juce::String origin;  // "server" or "file"
-        juce::String version; // from the catalogue; empty for a file
-        juce::String name;    // the entry's name, or the file's path
-        juce::String sha256;  // of the bytes, 64 lower-case hexadecimal digits
+        juce::String origin;      // "server" or "file"
+        juce::String version;     // from the catalogue; empty for a file
+        juce::String name;        // the entry's name, or the file's path
+        juce::String sha256;      // of the bytes, 64 lower-case hexadecimal digits
+        juce::int64 fileSize = 0; // a file's whole size, which may be more than was read of it
     };
 
     /** publicKey: the minisign key the catalogue must be signed with; empty when it is not signed. */
