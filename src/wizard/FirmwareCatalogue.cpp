@@ -46,7 +46,7 @@ void FirmwareUpgradeComponent::fetchFirmwareCatalogue()
             "The list of firmware from the server could not be verified, so nothing from it will be "
             "installed.\n\nThe list " +
                 catalogue.problem + ".",
-            {}, nullptr);
+            {}, this);
 }
 
 bool FirmwareUpgradeComponent::downloadFirmware(const juce::URL& imageUrl, juce::MemoryBlock& image)

@@ -8,6 +8,7 @@
 #include "core/ProductModels.h"
 #include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
+#include "wizard/FirmwareFileChooser.h"
 #include "wizard/FirmwareSelectComponent.h"
 #include "wizard/MidiInputHandler.h"
 
@@ -16,10 +17,7 @@ namespace torvix
 
 namespace
 {
-void showWarning(const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr);
-}
+constexpr auto warning = juce::MessageBoxIconType::WarningIcon;
 
 bool hasAnImageSize(size_t bytes)
 {
@@ -65,20 +63,20 @@ void FirmwareUpgradeComponent::doStep4()
             return;
 
         // A download stays in memory: the bytes checked against the entry's checksum are the very bytes
-        // handed over, with no file between that could change meanwhile. The name of a temporary file,
-        // never written, keeps the file chooser starting from the temporary folder after a download.
+        // handed over, with no file between that could change meanwhile. The name of a temporary file is
+        // never written; the file chooser starts elsewhere after it.
         firmwareFile = juce::TemporaryFile().getFile();
 
         const auto entry = selector.getChosenEntry();
         // The file name the server gives must fit the model, as a local file's must.
         if (!FirmwareServerClient::imageNameFits(entry, productId))
         {
-            showWarning("Firmware Version",
-                        "Not the matching firmware !\n\nThe firmware server offers \"" +
-                            TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) +
-                            "\" for the " + ProductHelpers::displayNameFor(productId) +
-                            ", whose firmware files are named like \"" +
-                            ProductHelpers::namePatternFor(productId) + "\". Nothing was downloaded.");
+            showAlert(warning, "Firmware Version",
+                      "Not the matching firmware !\n\nThe firmware server offers \"" +
+                          TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) + "\" for the " +
+                          ProductHelpers::displayNameFor(productId) +
+                          ", whose firmware files are named like \"" +
+                          ProductHelpers::namePatternFor(productId) + "\". Nothing was downloaded.");
             return;
         }
 
@@ -91,25 +89,23 @@ void FirmwareUpgradeComponent::doStep4()
             handedOver();
         }
         else
-            showWarning("Firmware Donwload", "Could not download firmware file");
+            showAlert(warning, "Firmware Donwload", "Could not download firmware file");
 
         return;
     }
 
-    juce::FileChooser chooser("Choose The Firmware File", firmwareFile, "*.bin", settings.nativeFileChooser,
-                              false, nullptr);
-    if (!chooser.showDialog(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                            nullptr))
+    const auto chosen = FirmwareFileChooser::choose(firmwareFile, settings.nativeFileChooser, *this);
+    if (!chosen)
         return;
 
-    firmwareFile = chooser.getResult();
+    firmwareFile = *chosen;
 
     // The product recognised at the latest Connect: the handler's copy may still name an earlier model.
     if (!ProductHelpers::firmwareFileMatches(firmwareFile, productId))
-        showWarning("Load File", "Not the matching firmware !");
+        showAlert(warning, "Load File", "Not the matching firmware !");
     else if (!hasAnImageSize(static_cast<size_t>(juce::jmax<juce::int64>(0, firmwareFile.getSize()))))
         // Refused here, before the Upgrade step: a file the controller cannot take never touches it.
-        showWarning("Load File", wrongSizeText(firmwareFile));
+        showAlert(warning, "Load File", wrongSizeText(firmwareFile));
     else
     {
         midiInputHandler->openProgram(firmwareFile);
