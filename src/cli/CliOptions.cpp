@@ -134,15 +134,15 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
                            : std::string("not a minisign public key");
             },
             "KEY"));
-    app.add_flag("--json", options.json,
-                 "print one JSON document on standard output (before or after the command, as every option "
-                 "of the program)");
+    app.add_flag("--json", options.json, "print one JSON document on standard output");
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and what the prompt asks about");
     app.require_subcommand(1);
     // The commands hand the program's options on: "list --json" is "--json list". Set before describe(),
     // as commands take it from the program when they are made.
     app.fallthrough();
     app.footer(context.extraHelp +
+               "The program's own options (--server, --public-key, --json, --quiet) go before or after the "
+               "command.\n\n" +
                "Exit codes: 0 done; 1 other failure; 2 wrong command line; 3 no controller, several, one "
                "in the wrong mode, or another program writing firmware; 4 firmware not found, download or "
                "check failed; 5 the upload failed; "
