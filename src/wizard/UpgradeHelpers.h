@@ -38,7 +38,8 @@ inline constexpr const char* windowsMidiSetupText =
 
 /** The line of the device dialog at Connect: the two device dialogs share their title. */
 inline constexpr const char* controllerPortLine =
-    "Step 1: pick your controller's own MIDI port, named after its model, such as \"Trellan-X Olvex V2\".";
+    "Step 1: pick your controller's MIDI port, named after its model (such as \"Trellan-X Olvex V2\"), or "
+    "\"Torvix firmware upgrade\" if that is all there is.";
 
 /** The line of the device dialog at Activate. */
 inline constexpr const char* upgradePortLine =

@@ -149,10 +149,10 @@ TEST_F(WindowMessages, EachDeviceDialogSaysWhichPortToPick)
     }
     EXPECT_EQ(Access::bootloaderDeviceName(*wizard), upgradeDeviceName);
 
-    EXPECT_EQ(
-        connectLines,
-        juce::StringArray("Step 1: pick your controller's own MIDI port, named after its model, such as "
-                          "\"Trellan-X Olvex V2\"."));
+    EXPECT_EQ(connectLines,
+              juce::StringArray(
+                  "Step 1: pick your controller's MIDI port, named after its model (such as "
+                  "\"Trellan-X Olvex V2\"), or \"Torvix firmware upgrade\" if that is all there is."));
     EXPECT_EQ(activateLines,
               juce::StringArray("Step 3: pick \"Torvix firmware upgrade\": your controller, now in firmware "
                                 "upgrade mode."));
