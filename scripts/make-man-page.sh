@@ -35,6 +35,7 @@ command_section()
         NR == 1 { print roff($0); next }             # what the command does
         /^Usage:/ { print ".PP"; print roff($0); next }
         /^ *Options:$/ || /^$/ { next }
+        /^The program.s own options/ { next }        # said once, in the description of the page
         /^\[Option Group:/ { group = 1; next }
         /^ *\[Exactly/ {                            # brackets would open a section of help2man
             text = trimmed($0); gsub(/[][]/, "", text)

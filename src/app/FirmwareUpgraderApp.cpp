@@ -136,7 +136,7 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)
     if (key.isKeyCode(juce::KeyPress::F1Key))
     {
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, aboutTitle, aboutMessage(), {},
-                                          nullptr);
+                                          this);
         // The window system does not always give the focus back once the box has gone.
         if (auto* content = getContentComponent())
             content->grabKeyboardFocus();
@@ -219,9 +219,10 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
     };
     quitSignals = std::make_unique<torvix::QuitSignalWatcher>([this] { systemRequestedQuit(); });
 
-    const auto confirmed = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon,
-                                                              productTitle + " About To Start",
-                                                              warningMessage, {}, {}, nullptr, nullptr);
+    // Centred where the main window will be, not on whichever window has the focus now.
+    const auto confirmed = juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::InfoIcon, productTitle + " About To Start", warningMessage, {}, {},
+        mainWindow.get(), nullptr);
 
     if (!confirmed)
     {

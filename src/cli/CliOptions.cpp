@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
 #include "BuildSettings.h"
+#include "cli/CommandLineUpgrader.h"
+#include "cli/UnknownOptions.h"
 #include "core/ProductModels.h"
 #include "core/SignatureHelpers.h"
 #include "core/TextHelpers.h"
@@ -19,17 +21,22 @@ namespace torvix
 
 namespace
 {
+// Checked as typed, before CLI11 turns it into a number: "abc" is answered with the ids there are.
+std::string whyNoModelId(const std::string& value)
+{
+    for (const auto& model : ProductHelpers::productModels())
+        if (value == std::to_string(model.id))
+            return {};
+    return value + " is no model's id; the ids are " + CommandLineUpgrader::modelIds().toStdString();
+}
+
 CLI::Option* addModel(CLI::App& command, CliOptions& options, bool required)
 {
-    std::vector<int> ids;
     std::string names;
     for (const auto& model : ProductHelpers::productModels())
-    {
-        ids.push_back(model.id);
         names += (names.empty() ? "" : ", ") + std::to_string(model.id) + " " + model.displayName;
-    }
     auto* option = command.add_option("--model", options.model, "The controller's model: " + names)
-                       ->check(CLI::IsMember(ids));
+                       ->check(CLI::Validator(whyNoModelId, "ID"));
     if (required)
         option->required();
     return option;
@@ -48,7 +55,8 @@ void addImage(CLI::App& command, CliOptions& options)
 
 void describe(CLI::App& app, CliOptions& options)
 {
-    app.add_subcommand("list", "List the MIDI ports, the controller model of each and its mode")
+    app.add_subcommand("list", "List the MIDI ports, the controller model of each and its mode; with none, "
+                               "say whether the computer has no MIDI system or only no device connected")
         ->callback([&options] { options.command = "list"; });
 
     auto* versions =
@@ -137,10 +145,15 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
                    "the outcome")
         ->type_name("FILE");
     app.require_subcommand(1);
+    // The commands hand the program's options on: "list --json" is "--json list". Set before describe(),
+    // as commands take it from the program when they are made.
+    app.fallthrough();
     // The manual page's EXIT STATUS section is made from these lines: a code, then its meaning, with
     // continuation lines indented further.
     app.footer(
         context.extraHelp +
+        "The program's own options (--server, --public-key, --json, --quiet, --report) go before or after "
+        "the command.\n\n"
         "Exit codes:\n"
         "  0  done\n"
         "  1  any other failure\n"
@@ -181,6 +194,10 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
     if (const auto unknown = unknownCommand(arguments); !unknown.empty())
         return usageError(CLI::ParseError("Unknown command \"" + unknown +
                                               "\": the commands are list, versions, upgrade and recover",
+                                          CLI::ExitCodes::ExtrasError));
+    // Before parsing: CLI11 would first say what a mistyped option left missing.
+    if (const auto unknown = UnknownOptions::find(app, arguments); !unknown.empty())
+        return usageError(CLI::ParseError(UnknownOptions::describe(app, arguments, unknown, name),
                                           CLI::ExitCodes::ExtrasError));
     try
     {

@@ -105,8 +105,16 @@ ExitCode CommandLineUpgrader::list()
     supportReport.setStep("listing the ports");
     const PortSurvey survey(context.midiService);
     auto ports = nlohmann::ordered_json::array();
+    const auto noMidiSystem = context.midiService.whyNoMidiSystem();
+    report["midiSystem"] = noMidiSystem.isEmpty();
+    if (noMidiSystem.isNotEmpty())
+        report["midiSystemProblem"] = exact(noMidiSystem);
+    // Listing nothing is no failure: the list is what the computer has.
     if (survey.getPorts().empty())
-        say("No MIDI ports.");
+        say(noMidiSystem.isNotEmpty() ? "No MIDI system: " + noMidiSystem + "."
+                                      : "No MIDI device connected: plug the controller straight into the "
+                                        "computer, not through a hub, switch it on, then run " +
+                                            juce::String(context.programName) + " list again.");
     else
         say(juce::String("PORT").paddedRight(' ', 32) + "IN  OUT  MODE     MODEL");
 
@@ -230,10 +238,14 @@ bool CommandLineUpgrader::resolveModel(const PortSurvey& survey, int& productId)
         return true;
     }
 
-    PortSurvey::Port port;
-    if (!resolveNormalPort(survey, port))
-        return false;
-    productId = port.productId;
+    // Without one controller to ask, a model's versions are still there for the asking.
+    const auto controllers = survey.usableControllers(false);
+    if (controllers.size() != 1)
+        return refuse(ExitCode::noController,
+                      noSingleController(survey) +
+                          ". To see a model's versions without its controller, name the model with --model " +
+                          modelIds());
+    productId = controllers.front().productId;
     return true;
 }
 

@@ -24,6 +24,10 @@ public:
     /** Runs one command line (without the program's name) and returns the exit code. */
     int run(const std::vector<std::string>& arguments);
 
+    /** Every model's id with its name, for a message that asks for one: "157 (Trellan-M Olvex), 158 (...)
+        or 171 (...)". */
+    static juce::String modelIds();
+
 private:
     ExitCode list();
     ExitCode versions();
@@ -57,8 +61,15 @@ private:
     /** "Trellan-X Olvex 2.0 (product 171)". */
     static juce::String modelText(int productId);
 
-    /** Every model's id with its name, for a message that asks for one. */
-    static juce::String modelIds();
+    /** Why no one controller in normal mode was taken, when no port was named: none, several, or one
+        stuck in upgrade mode. */
+    juce::String noSingleController(const PortSurvey& survey) const;
+
+    /** How to bring back a controller stuck in firmware upgrade mode, as a command of this program. */
+    juce::String recoverCommand() const;
+
+    /** "No MIDI system: ..." when the computer has none, so that no controller could ever be found. */
+    juce::String noMidiSystem() const;
 
     /** Why none of several ports of one name is written. */
     static juce::String severalNamed(const juce::String& name, size_t count);

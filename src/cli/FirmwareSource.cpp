@@ -17,6 +17,34 @@ namespace torvix
 namespace
 {
 constexpr const char* wrongSize = "Wrong file size, or cannot find this file!";
+
+// The system's words, then the limits and what this image has.
+juce::String wrongSizeText(const juce::String& what)
+{
+    return juce::String(wrongSize) + " A firmware file has " + juce::String(FirmwareUploader::smallestImage) +
+           " to " + juce::String(FirmwareUploader::largestImage) + " bytes; " + what;
+}
+
+juce::String bytes(juce::int64 count)
+{
+    return juce::String(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The system's words, then which model's firmware the name looks like, and the names this model's have.
+juce::String notMatchingText(const juce::String& fileName, int productId)
+{
+    const auto fits = ProductHelpers::recogniseProduct(
+        juce::File::createFileWithoutCheckingPath(fileName).getFileNameWithoutExtension());
+    const auto model = ProductHelpers::displayNameFor(productId);
+    const auto wanted = "the " + model + "'s firmware files are named like \"" +
+                        ProductHelpers::namePatternFor(productId) + "\". Take a " + model + " firmware file";
+    const auto shown =
+        "Not the matching firmware ! \"" + TextHelpers::forDisplay(fileName) + "\" is named like ";
+    if (fits == ProductHelpers::noProduct)
+        return shown + "no model's firmware; " + wanted;
+    return shown + "the " + ProductHelpers::displayNameFor(fits) + "'s firmware, and " + wanted +
+           ", or connect the controller that file is for";
+}
 } // namespace
 
 FirmwareSource::FirmwareSource(const CliContext& contextToUse, juce::String serverBaseUrlToUse,
@@ -70,7 +98,10 @@ juce::String FirmwareSource::obtain(const Choice& choice, int productId, Image& 
 
     if (image.bytes.getSize() < FirmwareUploader::smallestImage ||
         image.bytes.getSize() > FirmwareUploader::largestImage)
-        return wrongSize;
+        return wrongSizeText(
+            (choice.file.isNotEmpty() ? "this one has " : "the one from the firmware server has ") +
+            bytes(choice.file.isNotEmpty() ? image.fileSize
+                                           : static_cast<juce::int64>(image.bytes.getSize())));
 
     image.sha256 = juce::SHA256(image.bytes).toHexString();
     return {};
@@ -97,10 +128,18 @@ juce::String FirmwareSource::fromServer(const Choice& choice, int productId, Ima
 
     // The file name the server gives must fit the model, as a local file's must.
     if (!FirmwareServerClient::imageNameFits(entry, productId))
-        return "Not the matching firmware ! The firmware server offers \"" +
-               TextHelpers::forDisplay(FirmwareServerClient::imageNameOf(entry)) + "\" for the " +
-               ProductHelpers::displayNameFor(productId) + ", whose firmware files are named like \"" +
-               ProductHelpers::namePatternFor(productId) + "\"; nothing was downloaded";
+    {
+        const auto name = FirmwareServerClient::imageNameOf(entry);
+        const auto fits = ProductHelpers::recogniseProduct(
+            juce::File::createFileWithoutCheckingPath(name).getFileNameWithoutExtension());
+        return "Not the matching firmware ! The firmware server offers \"" + TextHelpers::forDisplay(name) +
+               "\" for the " + ProductHelpers::displayNameFor(productId) +
+               ", whose firmware files are named like \"" + ProductHelpers::namePatternFor(productId) + "\"" +
+               (fits != ProductHelpers::noProduct
+                    ? " (that name is a " + ProductHelpers::displayNameFor(fits) + "'s)"
+                    : juce::String()) +
+               "; nothing was downloaded";
+    }
 
     // Known before the download, so that the details of a failed one can name the image.
     const auto client = makeClient();
@@ -130,12 +169,13 @@ juce::String FirmwareSource::fromFile(const juce::String& path, int productId, I
     if (!std::filesystem::is_regular_file(status))
         return shownPath + " is not a regular file: give a firmware image file (.bin)";
     if (!ProductHelpers::firmwareFileMatches(file, productId))
-        return "Not the matching firmware !";
+        return notMatchingText(file.getFileName(), productId);
 
     // One byte more than the largest image tells a file that is too big without reading all of it.
     juce::FileInputStream stream(file);
     if (!stream.openedOk())
-        return wrongSize;
+        return wrongSizeText("this one cannot be read");
+    image.fileSize = stream.getTotalLength();
     stream.readIntoMemoryBlock(image.bytes, static_cast<ssize_t>(FirmwareUploader::largestImage + 1));
 
     image.origin = "file";

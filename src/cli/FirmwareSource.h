@@ -24,12 +24,13 @@ public:
     struct Image
     {
         juce::MemoryBlock bytes;
-        juce::String origin;    // "server" or "file"
-        juce::String version;   // from the catalogue; empty for a file
-        juce::String name;      // the entry's name, or the file's path
-        juce::String sha256;    // of the bytes, 64 lower-case hexadecimal digits
-        juce::String address;   // of a server's image: its URL
-        juce::String signature; // of a server's image: what its catalogue's signature says
+        juce::String origin;      // "server" or "file"
+        juce::String version;     // from the catalogue; empty for a file
+        juce::String name;        // the entry's name, or the file's path
+        juce::String sha256;      // of the bytes, 64 lower-case hexadecimal digits
+        juce::String address;     // of a server's image: its URL
+        juce::String signature;   // of a server's image: what its catalogue's signature says
+        juce::int64 fileSize = 0; // a file's whole size, which may be more than was read of it
     };
 
     /** publicKey: the minisign key the catalogue must be signed with; empty when it is not signed. */

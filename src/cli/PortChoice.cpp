@@ -15,6 +15,17 @@ bool hasBothHalves(const PortSurvey::Port& port)
 }
 } // namespace
 
+juce::String CommandLineUpgrader::recoverCommand() const
+{
+    return juce::String(context.programName) + " recover --model <id> --latest, <id> being " + modelIds();
+}
+
+juce::String CommandLineUpgrader::noMidiSystem() const
+{
+    const auto why = context.midiService.whyNoMidiSystem();
+    return why.isEmpty() ? juce::String() : "No MIDI system: " + why;
+}
+
 juce::String CommandLineUpgrader::severalNamed(const juce::String& name, size_t count)
 {
     return juce::String(static_cast<int>(count)) + " controllers are connected on MIDI ports named " +
@@ -36,8 +47,8 @@ bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey
         if (named.front().upgradeMode)
             return refuse(ExitCode::noController,
                           inQuotes(options.port) +
-                              " is a controller in firmware upgrade mode: bring it back with "
-                              "trellan-upgrade recover --model <id>");
+                              " is a controller in firmware upgrade mode: bring it back with " +
+                              recoverCommand());
         port = named.front();
         if (port.productId != 0 && options.model != 0 && options.model != port.productId)
             return refuse(ExitCode::noController, inQuotes(options.port) + " is the port of a " +
@@ -60,23 +71,28 @@ bool CommandLineUpgrader::resolveNormalPort(const PortSurvey& survey, PortSurvey
         port = controllers.front();
         return true;
     }
+    return refuse(ExitCode::noController, noSingleController(survey));
+}
+
+juce::String CommandLineUpgrader::noSingleController(const PortSurvey& survey) const
+{
+    const auto controllers = survey.usableControllers(false);
     if (controllers.size() > 1)
     {
         if (const auto shared = PortSurvey::sharedNames(controllers); !shared.isEmpty())
-            return refuse(ExitCode::noController, severalNamed(shared[0], survey.named(shared[0]).size()));
+            return severalNamed(shared[0], survey.named(shared[0]).size());
         juce::StringArray names;
         for (const auto& each : controllers)
             names.add(inQuotes(each.name));
-        return refuse(ExitCode::noController, "Several controllers are connected (" +
-                                                  names.joinIntoString(", ") + "): choose one with --port");
+        return "Several controllers are connected (" + names.joinIntoString(", ") +
+               "): choose one with --port";
     }
-    const auto stuck = survey.usableControllers(true);
-    return refuse(ExitCode::noController,
-                  stuck.empty()
-                      ? juce::String("No controller found: connect one, or name its MIDI port with --port")
-                      : "No controller in normal mode, but " + inQuotes(stuck.front().name) +
-                            " is one in firmware upgrade mode: bring it back with trellan-upgrade "
-                            "recover --model <id>");
+    if (const auto stuck = survey.usableControllers(true); !stuck.empty())
+        return "No controller in normal mode, but " + inQuotes(stuck.front().name) +
+               " is one in firmware upgrade mode: bring it back with " + recoverCommand();
+    if (survey.getPorts().empty() && noMidiSystem().isNotEmpty())
+        return "No controller found. " + noMidiSystem();
+    return "No controller found: connect one, or name its MIDI port with --port";
 }
 
 // The controller that comes back after the request is told apart from others only by being new; one that
@@ -89,8 +105,9 @@ bool CommandLineUpgrader::noOtherInUpgradeMode()
     return refuse(ExitCode::noController,
                   "Another controller is in firmware upgrade mode, on MIDI port " +
                       inQuotes(stuck.front().name) +
-                      ". Nothing was sent. Unplug it, or bring it back first with trellan-upgrade recover "
-                      "--model <id> while it is the only controller connected");
+                      ". Nothing was sent. Unplug it, or bring it back first, while it is the only "
+                      "controller connected, with " +
+                      recoverCommand());
 }
 
 bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeModeSwitch::UpgradePort& port)
@@ -113,8 +130,8 @@ bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeMo
         }
         if (!named.empty() && named.front().productId != 0)
             return refuse(ExitCode::noController, inQuotes(options.port) +
-                                                      " is a controller in normal mode: write it with "
-                                                      "trellan-upgrade upgrade --port " +
+                                                      " is a controller in normal mode: write it with " +
+                                                      juce::String(context.programName) + " upgrade --port " +
                                                       inQuotes(options.port));
         return refuse(ExitCode::noController, "No controller in firmware upgrade mode on a MIDI port named " +
                                                   inQuotes(options.port));
@@ -127,13 +144,17 @@ bool CommandLineUpgrader::resolveUpgradePort(const PortSurvey& survey, UpgradeMo
     if (candidates.empty())
     {
         const auto normal = survey.usableControllers(false);
+        const juce::String program(context.programName);
+        if (normal.empty() && survey.getPorts().empty() && noMidiSystem().isNotEmpty())
+            return refuse(ExitCode::noController,
+                          "No controller in firmware upgrade mode found. " + noMidiSystem());
         return refuse(ExitCode::noController,
                       normal.empty()
-                          ? juce::String("No controller in firmware upgrade mode found: switch it off "
-                                         "and on, and check that it shows as \"Torvix firmware "
-                                         "upgrade\" in trellan-upgrade list")
+                          ? "No controller in firmware upgrade mode found: switch it off and on, and check "
+                            "that it shows as \"Torvix firmware upgrade\" in " +
+                                program + " list"
                           : "No controller in firmware upgrade mode, but " + inQuotes(normal.front().name) +
-                                " is one in normal mode: write it with trellan-upgrade upgrade");
+                                " is one in normal mode: write it with " + program + " upgrade");
     }
     port = candidates.front();
     return true;

@@ -28,6 +28,10 @@ public:
     /** Returns nullptr when there is no such output or it cannot be opened. */
     virtual std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) = 0;
 
+    /** Why the computer has no MIDI system at all, so that no device could ever be listed, and what to
+        check; empty when it has one (no device connected is another matter). */
+    virtual juce::String whyNoMidiSystem() { return {}; }
+
     /** Opens the output at this position of getAvailableOutputs(); nullptr when out of range. */
     std::unique_ptr<MidiOutputPort> openOutput(int index);
 

@@ -89,4 +89,24 @@ std::unique_ptr<MidiOutputPort> SystemMidiService::openOutput(const juce::String
     return std::make_unique<SystemOutput>(std::move(output));
 }
 
+juce::String SystemMidiService::whyNoMidiSystem()
+{
+#if JUCE_LINUX
+    // JUCE lists no port at all then, as it does for a computer with nothing plugged in.
+    constexpr const char* device = "/dev/snd/seq";
+    if (!juce::File(device).exists())
+        return "there is no ALSA sequencer on this computer (" + juce::String(device) +
+               " is missing). Check that the sound modules are loaded (sudo modprobe snd-seq), and in a "
+               "container or virtual machine that the sound devices are passed in";
+    snd_seq_t* sequencer = nullptr;
+    if (const auto error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0); error < 0)
+        return "the ALSA sequencer " + juce::String(device) + " does not open (" +
+               juce::String(snd_strerror(error)) +
+               "). Check that your user may use the sound devices (on many systems: is a member of the "
+               "audio group)";
+    snd_seq_close(sequencer);
+#endif
+    return {};
+}
+
 } // namespace torvix

@@ -18,6 +18,9 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
     using MidiService::openOutput;
 
+    /** On Linux, an ALSA sequencer that is missing or does not open; the other systems always have one. */
+    juce::String whyNoMidiSystem() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SystemMidiService)
 };

@@ -8,9 +8,19 @@
 namespace torvix
 {
 
-DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService)
+DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService, const juce::String& whichPort)
 {
     setName("DeviceSelectComponent");
+
+    if (whichPort.isNotEmpty())
+    {
+        addAndMakeVisible(whichPortLabel);
+        whichPortLabel.setText(whichPort, juce::dontSendNotification);
+        whichPortLabel.setJustificationType(juce::Justification::topLeft);
+        whichPortLabel.setMinimumHorizontalScale(1.0f);
+        // On the dialog's light grey, as the wizard's own texts.
+        whichPortLabel.setColour(juce::Label::textColourId, juce::Colours::black);
+    }
 
     addAndMakeVisible(connectButton);
     connectButton.setButtonText("Connect");
@@ -47,6 +57,7 @@ void DeviceSelectComponent::paint(juce::Graphics&) {}
 void DeviceSelectComponent::resized()
 {
     DialogHelpers::layOutChoice(*this, deviceBox, connectButton, cancelButton);
+    whichPortLabel.setBounds(8, 8, getWidth() - 16, deviceBox.getY() - 16);
 }
 
 void DeviceSelectComponent::buttonClicked(juce::Button* button)

@@ -7,7 +7,8 @@
 namespace torvix
 {
 
-/** Content of the "Choose Your Torvix Device" dialog: a list of the MIDI inputs, Connect and Cancel.
+/** Content of the "Choose Your Torvix Device" dialog: a line that says which port to pick, a list of the
+    MIDI inputs, Connect and Cancel.
     Connect ends the dialog's modal state with 1; Cancel, Escape and the close button with 0. Devices of
     one name are all listed, the second and later with " #2", " #3"... after it. */
 class DeviceSelectComponent : public juce::Component,
@@ -15,7 +16,7 @@ class DeviceSelectComponent : public juce::Component,
                               public juce::ComboBox::Listener
 {
 public:
-    explicit DeviceSelectComponent(MidiService& midiService);
+    DeviceSelectComponent(MidiService& midiService, const juce::String& whichPort = {});
     ~DeviceSelectComponent() override;
 
     void paint(juce::Graphics&) override;
@@ -36,6 +37,7 @@ private:
 
     juce::StringArray deviceNames; // the devices' own names, one per item of the list
 
+    juce::Label whichPortLabel;
     juce::ComboBox deviceBox;
     juce::TextButton cancelButton;
     juce::TextButton connectButton;

@@ -65,16 +65,16 @@ void focusFirstOn(juce::AlertWindow& box, juce::Button& first)
 }
 } // namespace
 
-std::optional<int> askForProduct(const juce::String& title, const juce::String& message,
-                                 const std::vector<ProductButton>& products, bool withCancel,
-                                 std::optional<int> suggested)
+std::optional<int> askForProduct(juce::Component& centreAround, const juce::String& title,
+                                 const juce::String& message, const std::vector<ProductButton>& products,
+                                 bool withCancel, std::optional<int> suggested)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Built here rather than as a ready-made box with three buttons, which answers Escape and its window's
     // close button as its last button: that would quietly pick the last model, and in the recovery path
     // write another model's firmware. Escape, the close button and Cancel all end this box with 0.
     NoChoiceYet noChoiceYet; // outlives the box that shows it
-    juce::AlertWindow box(title, message, juce::MessageBoxIconType::InfoIcon);
+    juce::AlertWindow box(title, message, juce::MessageBoxIconType::InfoIcon, &centreAround);
     for (size_t i = 0; i < products.size(); ++i)
         box.addButton(products[i].caption, static_cast<int>(i) + 1);
     if (withCancel)
@@ -95,10 +95,11 @@ std::optional<int> askForProduct(const juce::String& title, const juce::String& 
     return products[static_cast<size_t>(choice) - 1].productId;
 }
 
-bool confirmWithNoAsDefault(const juce::String& title, const juce::String& message)
+bool confirmWithNoAsDefault(juce::Component& centreAround, const juce::String& title,
+                            const juce::String& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::AlertWindow box(title, message, juce::MessageBoxIconType::QuestionIcon);
+    juce::AlertWindow box(title, message, juce::MessageBoxIconType::QuestionIcon, &centreAround);
     box.addButton("Yes", 1);
     box.addButton("No", 0);
     if (auto* no = buttonOf(box, "No"))
@@ -106,11 +107,11 @@ bool confirmWithNoAsDefault(const juce::String& title, const juce::String& messa
     return box.runModalLoop() == 1;
 }
 
-void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
-                 const juce::String& details)
+void showFailure(juce::Component& centreAround, juce::MessageBoxIconType icon, const juce::String& title,
+                 const juce::String& message, const juce::String& details)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::AlertWindow box(title, message, icon);
+    juce::AlertWindow box(title, message, icon, &centreAround);
     box.addButton("OK", 0, juce::KeyPress(juce::KeyPress::escapeKey),
                   juce::KeyPress(juce::KeyPress::returnKey));
     box.addButton("Copy details", 1, juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0));

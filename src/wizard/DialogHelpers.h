@@ -24,23 +24,25 @@ struct ProductButton
     int productId;
 };
 
-/** Asks for a product in an alert box with a button for each, then a Cancel button when withCancel is set.
-    Returns the product of the button clicked; nothing for Cancel, Escape and the window's close button.
-    The keyboard focus starts on the suggested product's button when there is one, so that Return takes
-    it; otherwise on no button at all: Return and Space then pick nothing until the user moves (Tab) to
-    one. */
-std::optional<int> askForProduct(const juce::String& title, const juce::String& message,
-                                 const std::vector<ProductButton>& products, bool withCancel,
-                                 std::optional<int> suggested = std::nullopt);
+/** Asks for a product in an alert box centred on the given component, with a button for each, then a
+    Cancel button when withCancel is set. Returns the product of the button clicked; nothing for Cancel,
+    Escape and the window's close button. The keyboard focus starts on the suggested product's button when
+    there is one, so that Return takes it; otherwise on no button at all: Return and Space then pick
+    nothing until the user moves (Tab) to one. */
+std::optional<int> askForProduct(juce::Component& centreAround, const juce::String& title,
+                                 const juce::String& message, const std::vector<ProductButton>& products,
+                                 bool withCancel, std::optional<int> suggested = std::nullopt);
 
-/** Asks a question whose safe answer is No, with the buttons "Yes" and "No": the keyboard focus starts
-    on No, so Return says No, as do Escape and the window's close button. */
-bool confirmWithNoAsDefault(const juce::String& title, const juce::String& message);
+/** Asks a question whose safe answer is No, in a box centred on the given component, with the buttons
+    "Yes" and "No": the keyboard focus starts on No, so Return says No, as do Escape and the window's close
+    button. */
+bool confirmWithNoAsDefault(juce::Component& centreAround, const juce::String& title,
+                            const juce::String& message);
 
 /** Tells of a failure in a box with "OK" and "Copy details". OK closes it (as do Return, Escape and the
     window's close button); "Copy details" (or Ctrl+C, Cmd+C on a Mac) puts the details for support on
     the system clipboard and leaves the box open, the button then saying "Copied". */
-void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
-                 const juce::String& details);
+void showFailure(juce::Component& centreAround, juce::MessageBoxIconType icon, const juce::String& title,
+                 const juce::String& message, const juce::String& details);
 
 } // namespace torvix::DialogHelpers

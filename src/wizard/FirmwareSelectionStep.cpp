@@ -9,6 +9,7 @@
 #include "core/ProductModels.h"
 #include "core/TextHelpers.h"
 #include "wizard/DialogHelpers.h"
+#include "wizard/FirmwareFileChooser.h"
 #include "wizard/FirmwareSelectComponent.h"
 #include "wizard/MidiInputHandler.h"
 
@@ -17,6 +18,8 @@ namespace torvix
 
 namespace
 {
+constexpr auto warning = juce::MessageBoxIconType::WarningIcon;
+
 bool hasAnImageSize(size_t bytes)
 {
     return bytes >= FirmwareUploader::smallestImage && bytes <= FirmwareUploader::largestImage;
@@ -65,8 +68,8 @@ void FirmwareUpgradeComponent::doStep4()
             return;
 
         // A download stays in memory: the bytes checked against the entry's checksum are the very bytes
-        // handed over, with no file between that could change meanwhile. The name of a temporary file,
-        // never written, keeps the file chooser starting from the temporary folder after a download.
+        // handed over, with no file between that could change meanwhile. The name of a temporary file is
+        // never written; the file chooser starts elsewhere after it.
         firmwareFile = juce::TemporaryFile().getFile();
 
         const auto entry = selector.getChosenEntry();
@@ -99,13 +102,11 @@ void FirmwareUpgradeComponent::doStep4()
         return;
     }
 
-    juce::FileChooser chooser("Choose The Firmware File", firmwareFile, "*.bin", settings.nativeFileChooser,
-                              false, nullptr);
-    if (!chooser.showDialog(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                            nullptr))
+    const auto chosen = FirmwareFileChooser::choose(firmwareFile, settings.nativeFileChooser, *this);
+    if (!chosen)
         return;
 
-    firmwareFile = chooser.getResult();
+    firmwareFile = *chosen;
     noteFileImageForSupport(firmwareFile);
 
     // The product recognised at the latest Connect: the handler's copy may still name an earlier model.

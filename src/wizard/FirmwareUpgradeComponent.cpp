@@ -46,9 +46,9 @@ juce::String stepText(int index, bool serverMode, const juce::String& webSiteAdd
 }
 
 /** Asks which model test mode takes: its product id, or none when the box was dismissed. */
-std::optional<int> askForTestProduct()
+std::optional<int> askForTestProduct(juce::Component& centreAround)
 {
-    return DialogHelpers::askForProduct("Please select the product you want to upgrade.", "",
+    return DialogHelpers::askForProduct(centreAround, "Please select the product you want to upgrade.", "",
                                         {{"TrellanM Olvex", ProductHelpers::trellanM},
                                          {"TrellanX Olvex V1.??", ProductHelpers::trellanXV1},
                                          {"TrellanX Olvex V2.??", ProductHelpers::trellanXV2}},
@@ -74,6 +74,7 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
     addAndMakeVisible(progressBar);
     progressBar.setPercentageDisplay(true);
     progressBar.setColour(juce::ProgressBar::foregroundColourId, juce::Colours::skyblue);
+    progressBar.setLookAndFeel(&progressBarLook);
 
     for (int i = 0; i < 5; ++i)
     {
@@ -175,7 +176,7 @@ bool FirmwareUpgradeComponent::keyPressed(const juce::KeyPress& key)
 
     if (!bTest)
     {
-        const auto chosen = askForTestProduct();
+        const auto chosen = askForTestProduct(*this);
         takeBackKeyboardFocus();
         // Dismissed: test mode stays off and nothing changes.
         if (!chosen)
@@ -230,7 +231,7 @@ std::optional<int> FirmwareUpgradeComponent::askForTheWayBackModel()
     for (;;)
     {
         const auto chosen = DialogHelpers::askForProduct(
-            "Incomplete Firmware",
+            *this, "Incomplete Firmware",
             "If your controller comes back in firmware upgrade mode (as \"" +
                 juce::String(DeviceHelpers::upgradePortPhrase) +
                 "\") after you switch it off and on, its firmware is incomplete, and you can install it "
@@ -239,9 +240,10 @@ std::optional<int> FirmwareUpgradeComponent::askForTheWayBackModel()
             models, true, known != ProductHelpers::noProduct ? std::optional<int>(known) : std::nullopt);
         if (!chosen || known == ProductHelpers::noProduct || *chosen == known)
             return chosen;
-        if (DialogHelpers::confirmWithNoAsDefault(
-                "Incomplete Firmware", "You connected a " + knownName + "; install the " +
-                                           ProductHelpers::displayNameFor(*chosen) + " firmware into it?"))
+        if (DialogHelpers::confirmWithNoAsDefault(*this, "Incomplete Firmware",
+                                                  "You connected a " + knownName + "; install the " +
+                                                      ProductHelpers::displayNameFor(*chosen) +
+                                                      " firmware into it?"))
             return chosen;
     }
 }
@@ -362,6 +364,14 @@ void FirmwareUpgradeComponent::globalFocusChanged(juce::Component* focusedCompon
     // down (after a box, at start-up).
     if (focusedComponent != nullptr && focusedComponent->isParentOf(this))
         takeBackKeyboardFocus();
+}
+
+void FirmwareUpgradeComponent::showAlert(juce::MessageBoxIconType type, const juce::String& title,
+                                         const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Without a component the box would be centred on whichever window has the focus, a terminal say.
+    juce::AlertWindow::showMessageBox(type, title, message, {}, this);
 }
 
 void FirmwareUpgradeComponent::ensureMidiInputHandler()

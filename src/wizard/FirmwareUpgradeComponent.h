@@ -5,6 +5,7 @@
 #include "core/SupportReport.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
+#include "wizard/ProgressBarLook.h"
 #include "wizard/WizardSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,12 +89,16 @@ private:
         mode's model, else noProduct. */
     int handPickedProduct() const;
 
-    /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
-    bool chooseDevice(juce::String& chosenName);
+    /** Runs the device selection dialog, with a line that says which port to pick; returns true and the
+        chosen name when Connect was pressed. */
+    bool chooseDevice(juce::String& chosenName, const juce::String& whichPort);
 
     /** Takes the one writer's lock unless this wizard holds it already; when another program holds it (or it
         cannot be tried), says so in a box and returns false. */
     bool takeWriterLock();
+
+    /** A modal message box centred on this wizard's window, with the framework's OK button. */
+    void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message);
 
     /** Takes the keyboard focus back once a dialog or box has closed. */
     void takeBackKeyboardFocus();
@@ -134,6 +139,7 @@ private:
     juce::CriticalSection progressLock;
     int currentStep = -1;
     double progress = 0.0;
+    ProgressBarLook progressBarLook; // outlives the bar that uses it
     juce::ProgressBar progressBar{progress};
     juce::String deviceName;
     juce::String bootloaderDeviceName;

@@ -8,14 +8,6 @@
 namespace torvix
 {
 
-namespace
-{
-void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
-}
-} // namespace
-
 void FirmwareUpgradeComponent::doUpgrade()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -19,11 +19,6 @@ namespace torvix
 
 namespace
 {
-void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
-}
-
 // A port that did not open may be held by another program, where ports are held by one at a time.
 juce::String withPortInUseAdvice(const juce::String& message)
 {
@@ -51,9 +46,9 @@ void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
     takeBackKeyboardFocus();
 }
 
-bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName)
+bool FirmwareUpgradeComponent::chooseDevice(juce::String& chosenName, const juce::String& whichPort)
 {
-    auto selector = std::make_unique<DeviceSelectComponent>(midiService);
+    auto selector = std::make_unique<DeviceSelectComponent>(midiService, whichPort);
 
     const auto chosen = DialogHelpers::runModal("Choose Your Torvix Device", *selector, *this);
     supportReport.notePorts(midiService);
@@ -154,7 +149,7 @@ void FirmwareUpgradeComponent::doConnect()
     }
 
     juce::String chosen;
-    if (!chooseDevice(chosen))
+    if (!chooseDevice(chosen, UpgradeHelpers::controllerPortLine))
     {
         recoveryProductId = ProductHelpers::noProduct;
         SetTitle({});
@@ -243,7 +238,7 @@ void FirmwareUpgradeComponent::doActivate()
     const auto backToErased = [this] { updateProgress(1); };
 
     juce::String chosen;
-    if (!chooseDevice(chosen))
+    if (!chooseDevice(chosen, UpgradeHelpers::upgradePortLine))
     {
         backToErased();
         return;

@@ -25,7 +25,7 @@ void FirmwareUpgradeComponent::showFailure(juce::MessageBoxIconType icon, const 
     supportReport.setOutcome(title.isEmpty() ? message : title + ": " + message);
     supportReport.notePorts(midiService);
 
-    DialogHelpers::showFailure(icon, title, message, supportReport.toText());
+    DialogHelpers::showFailure(*this, icon, title, message, supportReport.toText());
 }
 
 SupportReport::ModelSource FirmwareUpgradeComponent::modelSource() const

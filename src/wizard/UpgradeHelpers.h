@@ -36,6 +36,15 @@ inline constexpr const char* windowsMidiSetupText =
     "4. Plug it back in directly\nto the computer, not through a hub.\n\n"
     "Then click \"Connect\" again.";
 
+/** The line of the device dialog at Connect: the two device dialogs share their title. */
+inline constexpr const char* controllerPortLine =
+    "Step 1: pick your controller's MIDI port, named after its model (such as \"Trellan-X Olvex V2\"), or "
+    "\"Torvix firmware upgrade\" if that is all there is.";
+
+/** The line of the device dialog at Activate. */
+inline constexpr const char* upgradePortLine =
+    "Step 3: pick \"Torvix firmware upgrade\": your controller, now in firmware upgrade mode.";
+
 /** What Connect says when its tries have found no MIDI device at all. */
 inline constexpr const char* noMidiDeviceText = "No MIDI device was found.\n\n"
                                                 "Please check that your device is:\n"

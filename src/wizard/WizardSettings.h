@@ -24,7 +24,8 @@ struct WizardSettings
         juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(BuildSettings::testModeKey)));
     FirmwareServerLimits serverLimits;
     UpgradeTimings timings;
-    // Load File's chooser: the system's own where it has one; JUCE's, which a test can drive, when false.
+    // Load File's chooser: the system's own where it has one; the wizard's own, which a test can drive,
+    // when false or where the system has none.
     bool nativeFileChooser = true;
     // The lock taken before the controller is sent anything, and the name it shows other programs.
     juce::String writerLockName{WriterLock::controllersName};

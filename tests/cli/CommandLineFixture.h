@@ -42,7 +42,8 @@ protected:
         out.str({});
         err.str({});
         std::istringstream in(input);
-        CliContext context(bus, out, err, in, interrupted);
+        CliContext context(midi != nullptr ? *midi : bus, out, err, in, interrupted);
+        context.programName = programName;
         context.defaultServerBaseUrl = server.getBaseUrl();
         context.timings = UpgradeTimings{}.scaledDown(10);
         context.upgradePortWaitMs = 1500;
@@ -80,6 +81,8 @@ protected:
     void TearDown() override { folder.deleteRecursively(); }
 
     VirtualMidiBus bus;
+    MidiService* midi = nullptr; // another MIDI service in place of the bus
+    std::string programName = "trellan-upgrade";
     std::vector<std::unique_ptr<EmulatedController>> controllers;
     SampleFirmware firmware;
     FirmwareServer server{firmware};

@@ -44,8 +44,8 @@ TEST_F(CommandLine, UpgradeNeverWritesAnotherControllerInUpgradeMode)
               std::string::npos)
         << err.str();
     EXPECT_NE(
-        err.str().find("bring it back first with trellan-upgrade recover --model <id> while it is the only "
-                       "controller connected"),
+        err.str().find("bring it back first, while it is the only controller connected, with trellan-upgrade "
+                       "recover --model <id> --latest"),
         std::string::npos)
         << err.str();
     EXPECT_EQ(err.str().find("--port \"Torvix firmware upgrade\""), std::string::npos) << err.str();

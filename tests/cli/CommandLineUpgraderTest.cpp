@@ -17,6 +17,21 @@ using test::CommandLine;
 using Mode = EmulatedController::Mode;
 using test::controllerSettings;
 
+// A computer without a MIDI system: nothing is listed, and the service says why.
+class NoMidiSystem : public MidiService
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override { return {}; }
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override { return {}; }
+    std::unique_ptr<MidiInputPort> openInput(const juce::String&, juce::MidiInputCallback*) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<MidiOutputPort> openOutput(const juce::String&) override { return nullptr; }
+    using MidiService::openOutput;
+    juce::String whyNoMidiSystem() override { return "there is no ALSA sequencer on this computer"; }
+};
+
 TEST_F(CommandLine, ListShowsEachPortWithItsModelAndMode)
 {
     plug(171);
@@ -37,6 +52,7 @@ TEST_F(CommandLine, ListShowsEachPortWithItsModelAndMode)
     EXPECT_TRUE(ports[1]["model"].isVoid());
     EXPECT_EQ(ports[1]["mode"].toString(), "upgrade");
     EXPECT_EQ(static_cast<int>(json()["exitCode"]), 0);
+    EXPECT_TRUE(static_cast<bool>(json()["midiSystem"]));
 }
 
 // Two controllers of one model share their port's name: two rows, told apart by their identifiers.
@@ -244,9 +260,11 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         R"(<firmwares><fw pid="171" name="Olvex 2" version="2.0" fw="trellan-x-olvex-v2-gone.bin"/>)"
         R"(<fw pid="158" name="V1" version="2.0" fw="Trellan-M%20Olvex%201.0.bin"/>)"
         R"(<fw pid="157" name="M" version="2.0" fw="trellan-m-olvex.bin" sha256=")" +
-        juce::String::repeatedString("0", 64) + R"("/></firmwares>)";
+        juce::String::repeatedString("0", 64) + R"("/>)" +
+        R"(<fw pid="171" name="Tiny" version="0.1" fw="trellan-x-olvex-v2-tiny.bin"/></firmwares>)";
     badServer.serveText("/firmware.xml", 200, catalogue);
     badServer.serve("/trellan-m-olvex.bin", 200, test::makeImage(2048));
+    badServer.serve("/trellan-x-olvex-v2-tiny.bin", 200, test::makeImage(100));
     badServer.serve("/Trellan-M%20Olvex%201.0.bin", 200, test::makeImage(2048));
     const auto bad = badServer.baseUrl().toStdString();
 
@@ -258,11 +276,15 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         int exitCode;
         const char* message;
         bool untouched;
-        const char* step; // where the details for support say it stopped
+        const char* step; // where the details for support say it stopped; nullptr: not looked at
         const char* uploadPhase = "not started";
+        bool jsonLast = false; // --json after the command rather than before it
     };
     const auto plain = [] {};
     std::unique_ptr<WriterLock> otherWriter; // another program's, as far as this one can tell
+    NoMidiSystem noMidiSystem;
+    // The hints name the program that runs, whatever its name.
+    programName = "trellan-upgrade-sim";
     const Row rows[] = {
         {"NoCommand", plain, {}, 2, "A subcommand is required", true, "checking the command line"},
         {"UnknownCommand",
@@ -286,6 +308,67 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          "Exactly 1 option",
          true,
          "checking the command line"},
+        {"MistypedOption",
+         [this] { plug(171); },
+         {"upgrade", "--lastest", "--yes"},
+         2,
+         "unknown option --lastest; did you mean --latest?",
+         true,
+         nullptr},
+        {"OptionNearNoneOfTheCommands",
+         plain,
+         {"list", "--frobnicate"},
+         2,
+         "unknown option --frobnicate; trellan-upgrade-sim list --help lists the options",
+         true,
+         nullptr},
+        {"ModelThatIsNoId",
+         plain,
+         {"versions", "--model", "abc"},
+         2,
+         "--model: abc is no model's id; the ids are 157 (Trellan-M Olvex), 158 (Trellan-X Olvex) or 171 "
+         "(Trellan-X Olvex 2.0)",
+         true,
+         nullptr},
+        {"JsonAfterTheCommand",
+         [this] { plug(171); },
+         {"upgrade", "--latest"},
+         6,
+         "Not confirmed",
+         true,
+         "confirmation",
+         "not started",
+         true},
+        {"NoMidiDevice",
+         plain,
+         {"list"},
+         0,
+         "No MIDI device connected: plug the controller straight into the computer, not through a hub, "
+         "switch it on, then run trellan-upgrade-sim list again.",
+         true,
+         nullptr},
+        {"NoMidiSystem",
+         [this, &noMidiSystem] { midi = &noMidiSystem; },
+         {"list"},
+         0,
+         "No MIDI system: there is no ALSA sequencer on this computer.",
+         true,
+         nullptr},
+        {"NoMidiSystemToUpgradeWith",
+         [this, &noMidiSystem] { midi = &noMidiSystem; },
+         {"upgrade", "--latest", "--yes"},
+         3,
+         "No controller found. No MIDI system: there is no ALSA sequencer on this computer",
+         true,
+         nullptr},
+        {"VersionsWithoutAController",
+         plain,
+         {"versions"},
+         3,
+         "No controller found: connect one, or name its MIDI port with --port. To see a model's versions "
+         "without its controller, name the model with --model 157 (Trellan-M Olvex), 158",
+         true,
+         nullptr},
         {"NoController",
          plain,
          {"upgrade", "--latest", "--yes"},
@@ -297,7 +380,8 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          [this] { plug(171, controllerSettings(true)); },
          {"upgrade", "--latest", "--yes"},
          3,
-         "recover --model",
+         "bring it back with trellan-upgrade-sim recover --model <id> --latest, <id> being 157 (Trellan-M "
+         "Olvex), 158 (Trellan-X Olvex) or 171 (Trellan-X Olvex 2.0)",
          true,
          "finding the controller"},
         {"SeveralControllers",
@@ -388,20 +472,68 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          {"--server", bad, "upgrade", "--latest", "--yes"},
          4,
          "Not the matching firmware ! The firmware server offers \"Trellan-M Olvex 1.0.bin\" for the "
-         "Trellan-X Olvex, whose firmware files are named like",
+         "Trellan-X Olvex, whose firmware files are named like \"*trellan?x*olvex?v1*\" (that name is a "
+         "Trellan-M Olvex's); nothing was downloaded",
          true,
          "getting the firmware"},
+        {"ServerImageOfAWrongSize",
+         [this] { plug(171); },
+         {"--server", bad, "upgrade", "--version", "0.1", "--yes"},
+         4,
+         "Wrong file size, or cannot find this file! A firmware file has 512 to 63487 bytes; the one from "
+         "the "
+         "firmware server has 100 bytes",
+         true,
+         nullptr},
         {"FileOfAnotherModel",
          [this]
          {
              plug(171);
              writeFile("Trellan-M Olvex 1.0.bin", test::makeImage(2048));
          },
-         {"upgrade", "--file", "{file}", "--yes"},
+         {"upgrade", "--file", "{folder}/Trellan-M Olvex 1.0.bin", "--yes"},
          4,
-         "Not the matching firmware !",
+         "Not the matching firmware ! \"Trellan-M Olvex 1.0.bin\" is named like the Trellan-M Olvex's "
+         "firmware, and the Trellan-X Olvex 2.0's firmware files are named like \"*trellan?x*olvex?v2*\". "
+         "Take a Trellan-X Olvex 2.0 firmware file, or connect the controller that file is for",
          true,
          "getting the firmware"},
+        {"FileOfNoModel",
+         [this]
+         {
+             plug(157);
+             writeFile("notes.bin", test::makeImage(2048));
+         },
+         {"upgrade", "--file", "{folder}/notes.bin", "--yes"},
+         4,
+         "Not the matching firmware ! \"notes.bin\" is named like no model's firmware; the Trellan-M Olvex's "
+         "firmware files are named like \"*trellan?m?olvex*\". Take a Trellan-M Olvex firmware file",
+         true,
+         nullptr},
+        {"FileTooSmall",
+         [this]
+         {
+             plug(171);
+             writeFile("Trellan-X Olvex V2 small.bin", test::makeImage(100));
+         },
+         {"upgrade", "--file", "{folder}/Trellan-X Olvex V2 small.bin", "--yes"},
+         4,
+         "Wrong file size, or cannot find this file! A firmware file has 512 to 63487 bytes; this one has "
+         "100 "
+         "bytes",
+         true,
+         nullptr},
+        {"FileTooBig",
+         [this]
+         {
+             plug(171);
+             writeFile("Trellan-X Olvex V2 big.bin", test::makeImage(70000));
+         },
+         {"upgrade", "--file", "{folder}/Trellan-X Olvex V2 big.bin", "--yes"},
+         4,
+         "A firmware file has 512 to 63487 bytes; this one has 70000 bytes",
+         true,
+         nullptr},
         {"UpgradePortNeverAppears",
          [this]
          {
@@ -431,7 +563,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          [this] { plug(171); },
          {"recover", "--model", "171", "--latest", "--yes"},
          3,
-         "is one in normal mode: write it with trellan-upgrade upgrade",
+         "is one in normal mode: write it with trellan-upgrade-sim upgrade",
          true,
          "finding the controller"},
         {"AnotherProgramWritesAStuckOne",
@@ -467,44 +599,56 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         controllers.clear();
         interrupted = false;
         otherWriter = nullptr;
+        midi = nullptr;
         row.setUp();
         std::vector<Mode> modesBefore;
         for (const auto& controller : controllers)
             modesBefore.push_back(controller->getMode());
         auto arguments = row.arguments;
         for (auto& argument : arguments)
+        {
             if (argument == "{file}")
                 argument = folder.getChildFile("Trellan-M Olvex 1.0.bin").getFullPathName().toStdString();
+            argument = juce::String(argument).replace("{folder}", folder.getFullPathName()).toStdString();
+        }
         const auto reportFile = folder.getChildFile("report.txt");
         folder.createDirectory();
         reportFile.deleteFile();
         arguments.insert(arguments.begin(), {"--report", reportFile.getFullPathName().toStdString()});
         const bool usage = row.exitCode == 2;
         if (!usage)
-            arguments.insert(arguments.begin(), "--json");
+            arguments.insert(row.jsonLast ? arguments.end() : arguments.begin(), "--json");
 
         EXPECT_EQ(run(arguments, "n\n"), row.exitCode) << err.str();
+        // With --json, what would go to standard output goes to standard error.
         EXPECT_NE(err.str().find(row.message), std::string::npos) << err.str();
         if (!usage)
         {
-            EXPECT_EQ(static_cast<int>(json()["exitCode"]), row.exitCode);
-            EXPECT_TRUE(json()["error"].toString().contains(row.message)) << out.str();
+            EXPECT_EQ(static_cast<int>(json()["exitCode"]), row.exitCode) << out.str();
+            if (row.exitCode != 0)
+            {
+                EXPECT_TRUE(json()["error"].toString().contains(row.message)) << out.str();
+            }
         }
 
         // Every outcome leaves its details for support, and a failure says where they are.
-        const auto details = reportFile.loadFileAsString();
-        EXPECT_TRUE(details.contains(row.message)) << details;
-        EXPECT_TRUE(details.contains("\nExit code:         " + juce::String(row.exitCode) + "\n")) << details;
-        EXPECT_TRUE(details.contains("\nStep:              " + juce::String(row.step) + "\n")) << details;
-        EXPECT_TRUE(details.contains("\nUpload phase:      " + juce::String(row.uploadPhase))) << details;
-        EXPECT_NE(err.str().find("The details for support are in \"" +
-                                 reportFile.getFullPathName().toStdString() +
-                                 "\": send that file along with your question."),
-                  std::string::npos)
-            << err.str();
-        if (!usage)
+        if (row.step != nullptr)
         {
-            EXPECT_EQ(json()["supportReport"].toString(), reportFile.getFullPathName());
+            const auto details = reportFile.loadFileAsString();
+            EXPECT_TRUE(details.contains(row.message)) << details;
+            EXPECT_TRUE(details.contains("\nExit code:         " + juce::String(row.exitCode) + "\n"))
+                << details;
+            EXPECT_TRUE(details.contains("\nStep:              " + juce::String(row.step) + "\n")) << details;
+            EXPECT_TRUE(details.contains("\nUpload phase:      " + juce::String(row.uploadPhase))) << details;
+            EXPECT_NE(err.str().find("The details for support are in \"" +
+                                     reportFile.getFullPathName().toStdString() +
+                                     "\": send that file along with your question."),
+                      std::string::npos)
+                << err.str();
+            if (!usage)
+            {
+                EXPECT_EQ(json()["supportReport"].toString(), reportFile.getFullPathName());
+            }
         }
 
         if (row.untouched)

@@ -4,6 +4,7 @@
 #include "wizard/FirmwareSelectComponent.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 #include "wizard/MidiInputHandler.h"
+#include "wizard/UpgradeHelpers.h"
 
 namespace torvix
 {
@@ -54,7 +55,10 @@ struct WizardTestAccess
         return w.downloadFirmware(url, image);
     }
 
-    static bool chooseDevice(FirmwareUpgradeComponent& w, juce::String& name) { return w.chooseDevice(name); }
+    static bool chooseDevice(FirmwareUpgradeComponent& w, juce::String& name)
+    {
+        return w.chooseDevice(name, UpgradeHelpers::controllerPortLine);
+    }
 
     /** The handler, created as the steps create it when there is none yet. */
     static Handler& handler(FirmwareUpgradeComponent& w)

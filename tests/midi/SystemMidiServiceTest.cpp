@@ -59,3 +59,26 @@ TEST(SystemMidiService, OpensNothingForUnknownIdentifiersOrWithoutCallback)
     EXPECT_EQ(asService.openOutput(-1), nullptr);
     EXPECT_EQ(asService.openOutput(service.getAvailableOutputs().size()), nullptr);
 }
+
+// The computer's own MIDI system: on Linux the ALSA sequencer, which a container or a machine without
+// sound support lacks; the other systems always have theirs.
+TEST(SystemMidiService, SaysWhenTheComputerHasNoMidiSystem)
+{
+    SystemMidiService service;
+    const auto why = service.whyNoMidiSystem();
+#if JUCE_LINUX
+    if (!juce::File("/dev/snd/seq").exists())
+    {
+        EXPECT_TRUE(why.startsWith("there is no ALSA sequencer on this computer (/dev/snd/seq is missing)"))
+            << why;
+        EXPECT_TRUE(why.contains("modprobe snd-seq")) << why;
+        EXPECT_TRUE(service.getAvailableInputs().isEmpty());
+    }
+    else if (why.isNotEmpty())
+    {
+        EXPECT_TRUE(why.contains("does not open")) << why;
+    }
+#else
+    EXPECT_EQ(why, "");
+#endif
+}

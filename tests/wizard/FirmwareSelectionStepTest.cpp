@@ -502,7 +502,7 @@ TEST_F(FirmwareSelection, TheCheckedBytesAreHandedOverWithNoFileBetween)
 
     expectLoaded(image);
     expectStep(3);
-    // The file chooser starts from the temporary folder next, as after every download.
+    // The last file is the download's, in the temporary folder, as after every download.
     EXPECT_EQ(Access::firmwareFile(*wizard).getParentDirectory(), noFolder);
     EXPECT_FALSE(noFolder.exists());
 }
@@ -750,6 +750,117 @@ TEST_F(FirmwareSelection, AServerImageNamedForAnotherModelIsNotDownloaded)
     }
     EXPECT_EQ(server.countRequests("/Trellan-M%20Olvex%201.0.bin"), 0);
     expectStep(2);
+}
+
+// JUCE's own chooser put the highlighted row's name back into its name box whenever the box lost the
+// focus, as it does when Open is clicked: the name typed after the highlight was dropped and the other
+// file loaded without a word.
+TEST_F(FirmwareSelection, TheTypedNameWinsOverTheHighlightedRowAndTheChooserSaysWhatItLoads)
+{
+    makeWizard(false, 171);
+    const auto highlighted = localImage("Trellan-X Olvex V2 1.0.bin");
+    const auto typedBytes = test::makeImage(900);
+    const auto typed = folder.getChildFile("Trellan-X Olvex V2 1.1.bin");
+    ASSERT_TRUE(typed.replaceWithData(typedBytes.getData(), typedBytes.getSize()));
+
+    struct NameBoxWatcher : juce::TextEditor::Listener
+    {
+        void textEditorTextChanged(juce::TextEditor&) override { ++changes; }
+        void textEditorFocusLost(juce::TextEditor&) override { ++focusLosses; }
+        int changes = 0;
+        int focusLosses = 0;
+    } watcher;
+
+    juce::StringArray shown; // what the dialog's labels said once the name was typed
+    ModalBoxAnswerer answerer;
+    answerer.expect("Choose The Firmware File")
+        .run(
+            [&](const ModalBox& box)
+            {
+                auto* browser = findDescendant<juce::FileBrowserComponent>(*box.component);
+                ASSERT_NE(browser, nullptr);
+                auto* list = findDescendant<juce::FileListComponent>(*browser);
+                auto* nameBox = findDescendant<juce::TextEditor>(*browser);
+                auto* open = test::findTextButton(*box.component, "Open");
+                ASSERT_TRUE(list != nullptr && nameBox != nullptr && open != nullptr);
+                nameBox->addListener(&watcher);
+
+                // The folder is listed on a thread of the browser's: earlier.bin and the two images.
+                ASSERT_TRUE(test::pumpUntil([list] { return list->getModel()->getNumRows() == 3; }));
+                for (int row = 0; row < 3 && list->getSelectedFile() != highlighted; ++row)
+                    list->selectRow(row);
+                ASSERT_EQ(list->getSelectedFile(), highlighted);
+                ASSERT_EQ(nameBox->getText(), highlighted.getFileName());
+
+                ASSERT_TRUE(test::giveKeyboardFocus(*nameBox)); // which selects all its text
+                for (const auto character : typed.getFileName())
+                    test::sendKeyPress(*nameBox, juce::KeyPress(static_cast<int>(character), {}, character));
+                EXPECT_TRUE(test::pumpUntil([&watcher] { return watcher.changes > 0; }));
+                EXPECT_EQ(nameBox->getText(), typed.getFileName());
+
+                // A click on Open takes the focus first.
+                ASSERT_TRUE(test::giveKeyboardFocus(*open));
+                EXPECT_TRUE(test::pumpUntil([&watcher] { return watcher.focusLosses > 0; }));
+                nameBox->removeListener(&watcher);
+                EXPECT_EQ(nameBox->getText(), typed.getFileName());
+                std::function<void(juce::Component&)> collect = [&shown, &collect](juce::Component& parent)
+                {
+                    for (auto* child : parent.getChildren())
+                    {
+                        if (auto* label = dynamic_cast<juce::Label*>(child))
+                            shown.add(label->getText());
+                        collect(*child);
+                    }
+                };
+                collect(*box.component);
+            })
+        .press("Open");
+    wizard->doStep4();
+    EXPECT_EQ(answerer.pendingAnswers(), 0);
+
+    EXPECT_EQ(Access::firmwareFile(*wizard), typed);
+    expectLoaded(typedBytes);
+    EXPECT_TRUE(shown.contains("Open loads \"" + typed.getFileName() + "\"")) << shown.joinIntoString(" | ");
+}
+
+// The chooser starts where the last file was chosen; never in the temporary folder, where a download's
+// file name points, but in the Downloads folder, or the home folder where there is none.
+TEST_F(FirmwareSelection, TheFileChooserStartsInTheLastFilesFolderElseDownloadsOrHome)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto downloads = home.getChildFile("Downloads");
+    const auto usersFolder = downloads.isDirectory() ? downloads : home;
+    const auto gone = folder.getChildFile("gone.bin");
+    struct Row
+    {
+        const char* label;
+        juce::File lastChosen;
+        juce::File expectedFolder;
+    };
+    const Row rows[] = {
+        {"nothing chosen yet", {}, usersFolder},
+        {"after a download", juce::TemporaryFile().getFile(), usersFolder},
+        {"after a file", earlierFile, folder},
+        {"after a file since deleted", gone, folder},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        makeWizard(false, 171);
+        Access::firmwareFile(*wizard) = row.lastChosen;
+        juce::File root;
+        ModalBoxAnswerer answerer;
+        answerer.expect("Choose The Firmware File")
+            .run(
+                [&root](const ModalBox& box)
+                {
+                    if (auto* browser = findDescendant<juce::FileBrowserComponent>(*box.component))
+                        root = browser->getRoot();
+                })
+            .press("Cancel");
+        wizard->doStep4();
+        EXPECT_EQ(root, row.expectedFolder);
+    }
 }
 
 TEST_F(FirmwareSelection, CancelledFileChooserChangesNothing)
