@@ -14,10 +14,10 @@ case_dir=
 declare -A port_of=([157]="Trellan-M Olvex" [158]="Trellan-X Olvex V1" [171]="Trellan-X Olvex V2")
 declare -A model_text=([157]="Trellan-M Olvex (product 157)" [158]="Trellan-X Olvex (product 158)"
     [171]="Trellan-X Olvex 2.0 (product 171)")
-declare -A newest_image=([157]="TRELLAN-M_OLVEX_1.11.bin" [158]="TRELLAN-X_OLVEX_V1_1.11.bin"
-    [171]="TRELLAN-X_OLVEX_V2_1.11.bin")
-declare -A older_image=([157]="TRELLAN-M_OLVEX_1.10.bin" [158]="TRELLAN-X_OLVEX_V1_1.10.bin"
-    [171]="TRELLAN-X_OLVEX_V2_1.10.bin")
+declare -A newest_image=([157]="trellan-m-olvex-1.11.bin" [158]="trellan-x-olvex-v1-1.11.bin"
+    [171]="trellan-x-olvex-v2-1.11.bin")
+declare -A older_image=([157]="trellan-m-olvex-1.10.bin" [158]="trellan-x-olvex-v1-1.10.bin"
+    [171]="trellan-x-olvex-v2-1.10.bin")
 
 fail() {
     echo "$*" >>"$case_dir/failure"

@@ -18,8 +18,8 @@ bool writeImages(const SampleFirmware& firmware, const juce::File& folder)
         return false;
     for (const auto& entry : firmware.getEntries())
     {
-        // "TRELLAN-X_OLVEX_V2_1.11.bin": the model's name as a file name, then the version.
-        const auto name = entry.name.toUpperCase().replaceCharacter(' ', '_') + "_" + entry.version + ".bin";
+        // "trellan-x-olvex-v2-1.11.bin": the file the server serves it as, a name that fits the model.
+        const auto name = entry.path.fromLastOccurrenceOf("/", false, false);
         if (!folder.getChildFile(name).replaceWithData(entry.image.getData(), entry.image.getSize()))
             return false;
     }
