@@ -205,7 +205,15 @@ void ModalBoxAnswerer::pressKeys(juce::Component::SafePointer<juce::Component> b
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         return box != nullptr && focused != nullptr && (focused == box || box->isParentOf(focused));
     };
-    if (!pumpUntil([&] { return box == nullptr || focusIsIn(); }))
+    // As a click into a box that came up without the focus would: the window manager does not always
+    // hand a new window the focus. The box then gives it to its own first control.
+    if (!pumpUntil(
+            [&]
+            {
+                if (box != nullptr && !focusIsIn())
+                    box->grabKeyboardFocus();
+                return box == nullptr || focusIsIn();
+            }))
         ADD_FAILURE() << "the box never took the keyboard focus";
 
     for (const auto& key : keys)
