@@ -290,7 +290,17 @@ void EmulatedController::bootAfterDelay()
 
 void EmulatedController::handleNormalMessage(const juce::MidiMessage& message)
 {
-    if (getMode() == Mode::normal && isRequestForThisProduct(message))
+    if (getMode() != Mode::normal || !isRequestForThisProduct(message))
+        return;
+
+    bool goesAway = false;
+    {
+        const std::scoped_lock lock(stateLock);
+        goesAway = faults.unplugWhileRestarting;
+    }
+    if (goesAway)
+        powerOff(Mode::unplugged);
+    else
         restartInto(Mode::upgrade);
 }
 
