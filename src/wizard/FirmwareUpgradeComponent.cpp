@@ -114,16 +114,16 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
         button.addListener(this);
     }
 
-    addAndMakeVisible(midiSetupButton);
-    midiSetupButton.setButtonText("Audio MIDI Setup");
-    midiSetupButton.addListener(this);
-
     // Shown only while it can bring the controller back: after Erase, before Upgrade.
     addChildComponent(leaveUpgradeModeButton);
     leaveUpgradeModeButton.setButtonText("Leave Upgrade Mode");
     leaveUpgradeModeButton.setTooltip("Sends your controller the reset: it leaves firmware upgrade mode and "
                                       "starts again with its firmware as it was, since nothing was written.");
     leaveUpgradeModeButton.addListener(this);
+
+    addAndMakeVisible(midiSetupButton);
+    midiSetupButton.setButtonText("Audio MIDI Setup");
+    midiSetupButton.addListener(this);
 
     for (auto* child : getChildren())
         if (auto* label = dynamic_cast<juce::Label*>(child))

@@ -225,8 +225,9 @@ void FirmwareUpgradeComponent::doErase()
         return;
     }
 
-    upgradeModeEntry.requested = request == UpgradeModeSwitch::Request::sent;
-    upgradeModeEntry.alreadyThere = request == UpgradeModeSwitch::Request::alreadyInUpgradeMode;
+    upgradeModeEntry = {request == UpgradeModeSwitch::Request::sent,
+                        request == UpgradeModeSwitch::Request::alreadyInUpgradeMode,
+                        {}};
     updateProgress(1);
 
     // The controller restarts now.
