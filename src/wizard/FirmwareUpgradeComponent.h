@@ -123,8 +123,9 @@ private:
     void resetUpgradePorts();
 
     /** A box that tells of a failure, with "Copy details": the details for support of what this run saw,
-        the step it is in named after the step just done. */
-    void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+        the step it is in named after the step just done, unless another one is named. */
+    void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                     const juce::String& stepUnderWay = {});
     SupportReport::ModelSource modelSource() const;
     void noteServerImageForSupport(const juce::ValueTree& entry);
     void noteFileImageForSupport(const juce::File& file);

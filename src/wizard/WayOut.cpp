@@ -116,7 +116,7 @@ void FirmwareUpgradeComponent::waitForTheUpgradePort(
 
     // Unplugged or switched off while it restarted: Activate would list nothing.
     updateProgress(0);
-    showAlert(
+    showFailure(
         juce::MessageBoxIconType::WarningIcon, "Step 2",
         "Your controller did not come back in firmware upgrade mode (as \"" +
             juce::String(DeviceHelpers::upgradePortPhrase) + "\") within " +
@@ -162,7 +162,9 @@ void FirmwareUpgradeComponent::doLeaveUpgradeMode()
     const auto within = " within " + seconds(settings.timings.normalModeWaitMs);
     if (back)
     {
+        // Nothing is being written from here until the next Erase.
         upgradeModeEntry = {};
+        writerLock = nullptr;
         updateProgress(0);
         showAlert(juce::MessageBoxIconType::InfoIcon, leaveTitle,
                   "Your controller is back as " + quoted(deviceName) +
@@ -173,23 +175,26 @@ void FirmwareUpgradeComponent::doLeaveUpgradeMode()
     else if (stillThere)
     {
         updateProgress(1);
-        showAlert(
+        showFailure(
             juce::MessageBoxIconType::WarningIcon, leaveTitle,
             "Your controller did not come back as " + quoted(deviceName) + within +
                 ": it is still in firmware upgrade mode, as " + quoted(upgradePort.name) +
                 ".\nSwitch it off and on: nothing was written, so it then starts as it was. Or click \"" +
-                UpgradeHelpers::buttonNameForStep(2, serverMode) + "\" to go on with the upgrade.");
+                UpgradeHelpers::buttonNameForStep(2, serverMode) + "\" to go on with the upgrade.",
+            leaveTitle);
     }
     else
     {
         upgradeModeEntry = {};
+        writerLock = nullptr;
         updateProgress(-1);
-        showAlert(
+        showFailure(
             juce::MessageBoxIconType::WarningIcon, leaveTitle,
             "Your controller did not come back as " + quoted(deviceName) + within +
                 ".\nCheck that it is connected and switched on: nothing was written, so it then starts as "
                 "it was. Then click \"" +
-                UpgradeHelpers::buttonNameForStep(0, serverMode) + "\".");
+                UpgradeHelpers::buttonNameForStep(0, serverMode) + "\".",
+            leaveTitle);
     }
 }
 

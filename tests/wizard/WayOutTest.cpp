@@ -5,6 +5,7 @@
 
 #include "core/BootloaderMessages.h"
 #include "core/ProductModels.h"
+#include "core/WriterLock.h"
 #include "guisupport/UpgradeFixture.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ protected:
         EXPECT_EQ(answerer.pendingAnswers(), 0);
     }
 
+    /** Whether another program could take the one writer's lock now. */
+    static bool lockIsFree() { return WriterLock(WriterLock::controllersName, "another program").isHeld(); }
+
     void expectStep(int step, const Steps& enabled, bool wayOutOffered)
     {
         EXPECT_EQ(Access::currentStep(*wizard), step);
@@ -133,6 +137,7 @@ TEST_F(WayOut, LeaveUpgradeModeBringsTheControllerBackAsItWas)
         EXPECT_EQ(packets.front().command, BootloaderHelpers::resetCommand);
         EXPECT_EQ(controller->getStatus().blocksWritten, 0);
         expectStep(0, afterConnect, false);
+        EXPECT_TRUE(lockIsFree()) << "nothing is being written until the next Erase";
         EXPECT_EQ(Access::progressLabel(*wizard).getText(), "Upgrade Progress");
         if (auto* h = Access::existingHandler(*wizard))
         {
@@ -166,6 +171,7 @@ TEST_F(WayOut, LeaveUpgradeModeSaysWhenTheControllerDoesNotComeBack)
             .press("OK");
         clickLeave(answerer);
         expectStep(-1, afterNone, false);
+        EXPECT_TRUE(lockIsFree());
         EXPECT_TRUE(controller->getAcceptedPackets().empty());
     }
 
@@ -203,6 +209,7 @@ TEST_F(WayOut, LeaveUpgradeModeSaysWhenTheControllerDoesNotComeBack)
     bus.waitUntilIdle();
     EXPECT_GT(toTheBootloader, 0) << "the reset was sent";
     expectStep(1, afterErase, true);
+    EXPECT_FALSE(lockIsFree()) << "still in firmware upgrade mode, it may yet be written";
     wizard.reset(); // its farewell reset goes to the bootloader, which goes with the test
 }
 
@@ -221,6 +228,7 @@ TEST_F(WayOut, UnpluggingDuringTheEraseWaitIsSaid)
         answerer.expect("Step 2")
             .withMessage(notBackInUpgradeMode)
             .withIcon(juce::MessageBoxIconType::WarningIcon)
+            .withButtons({"OK", "Copy details"})
             .press("OK");
         clickStep(1);
         EXPECT_EQ(answerer.pendingAnswers(), 0);
