@@ -129,7 +129,9 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed(const juce::KeyPress& key)
 {
     if (key.isKeyCode(juce::KeyPress::escapeKey))
     {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+        // Escape is pressed lightly: after Erase the user first hears what quitting does to the controller.
+        if (getWizard().agreesToQuit())
+            juce::JUCEApplication::getInstance()->systemRequestedQuit();
         return true;
     }
 

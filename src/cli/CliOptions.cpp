@@ -163,7 +163,9 @@ int CliOptions::parse(const std::vector<std::string>& arguments, const CliContex
         "     into a controller\n"
         "  4  firmware not on the server, the file is missing or not a regular file, the download or a\n"
         "     check of the image failed\n"
-        "  5  the upload failed, or the controller did not come back in firmware upgrade mode\n"
+        "  5  the upload failed, or the controller did not come back in firmware upgrade mode; a failed\n"
+        "     upload names the recover command, with the model and the image it was writing, that brings\n"
+        "     back a controller which then starts only in firmware upgrade mode\n"
         "  6  interrupted or not confirmed before anything was sent\n"
         "  7  interrupted after the controller was asked to restart in firmware upgrade mode; nothing\n"
         "     was written: switch the controller off and on to bring it back as it was");

@@ -84,6 +84,7 @@ private:
     nlohmann::ordered_json report = nlohmann::ordered_json::object();
     ExitCode failure = ExitCode::success;
     SupportReport supportReport;
+    juce::String wayBack; // the recover command for the image being written
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CommandLineUpgrader)
 };

@@ -5,6 +5,7 @@
 
 #include "cli/FirmwareSource.h"
 #include "cli/UploadReporter.h"
+#include "cli/WayBackCommand.h"
 #include "core/BootloaderLink.h"
 #include "core/DeviceHelpers.h"
 #include "core/InstalledFirmware.h"
@@ -103,6 +104,7 @@ ExitCode CommandLineUpgrader::upgrade(bool recover)
     if (problem.isNotEmpty())
         return fail(ExitCode::firmwareUnavailable, problem);
     report["image"] = describeImage(image);
+    wayBack = WayBackCommand::forImage(context, options, productId, image);
 
     // What the prompt asks about is shown even when quiet; only --yes writes without showing it.
     const auto show = [this](const juce::String& text)
@@ -255,7 +257,17 @@ ExitCode CommandLineUpgrader::writeImage(const UpgradeModeSwitch::UpgradePort& u
     link.close();
 
     if (result.failed())
-        return fail(ExitCode::uploadFailed, result.getErrorMessage());
+    {
+        // An upload cut short may leave firmware that only starts the upgrade mode: the same image again
+        // is the way back.
+        report["recover"] = wayBack.toStdString();
+        return fail(
+            ExitCode::uploadFailed,
+            result.getErrorMessage() +
+                "\nSwitch the controller off and on. If it comes back in firmware upgrade mode (as \"" +
+                DeviceHelpers::upgradePortPhrase + "\"), write the firmware again with:\n  " +
+                TextHelpers::forDisplay(wayBack));
+    }
 
     report["result"] = "upgraded";
     say("Your firmware has been upgraded!");

@@ -90,4 +90,29 @@ UpgradeModeSwitch::waitForNewUpgradePort(int timeoutMs, const std::function<bool
     }
 }
 
+bool UpgradeModeSwitch::sendReset(const UpgradePort& port)
+{
+    auto resetPort = midiService.openOutput(port.outputIdentifier);
+    if (resetPort == nullptr)
+        return false;
+
+    const auto reset = BootloaderHelpers::makeResetPacket();
+    sendBootloaderPacket(*resetPort, reset.data(), static_cast<int>(reset.size()), 2);
+    return true;
+}
+
+bool UpgradeModeSwitch::waitForPortNamed(const juce::String& name, int timeoutMs,
+                                         const std::function<bool(int)>& waitOneSlice) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        if (DeviceHelpers::indexOfName(midiService.getAvailableInputs(), name) >= 0 &&
+            DeviceHelpers::indexOfName(midiService.getAvailableOutputs(), name) >= 0)
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline || !waitOneSlice(timings.upgradePortPollMs))
+            return false;
+    }
+}
+
 } // namespace torvix

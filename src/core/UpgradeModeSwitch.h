@@ -9,8 +9,8 @@
 namespace torvix
 {
 
-/** Asks a controller in normal mode to restart in its firmware upgrade mode, and finds the MIDI port it
-    comes back as. */
+/** Asks a controller in normal mode to restart in its firmware upgrade mode, finds the MIDI port it
+    comes back as, and sends it back to its firmware when it is not to be written after all. */
 class UpgradeModeSwitch
 {
 public:
@@ -50,6 +50,15 @@ public:
         wait; it returns false to give up at once. */
     UpgradePort waitForNewUpgradePort(int timeoutMs, const std::function<bool(int)>& waitOneSlice,
                                       const std::vector<UpgradePort>& known = {}) const;
+
+    /** Sends the reset packet to this upgrade port, opened by its identifier: a controller whose firmware
+        is whole restarts into it. False when the port did not open. */
+    bool sendReset(const UpgradePort& port);
+
+    /** Polls until an input and an output of this name are there, or the time is up (false then).
+        waitOneSlice as for waitForNewUpgradePort. */
+    bool waitForPortNamed(const juce::String& name, int timeoutMs,
+                          const std::function<bool(int)>& waitOneSlice) const;
 
 private:
     MidiService& midiService;

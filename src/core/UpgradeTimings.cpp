@@ -19,6 +19,8 @@ UpgradeTimings UpgradeTimings::scaledDown(int factor) const
     scaled.beforeButtonsMs = shorter(beforeButtonsMs);
     scaled.beforeRestartMs = shorter(beforeRestartMs);
     scaled.upgradePortPollMs = shorter(upgradePortPollMs);
+    scaled.upgradeModeWaitMs = shorter(upgradeModeWaitMs);
+    scaled.normalModeWaitMs = shorter(normalModeWaitMs);
     return scaled;
 }
 

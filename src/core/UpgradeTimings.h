@@ -32,6 +32,11 @@ struct UpgradeTimings
     // A front end that waits for the upgrade port by itself polls this often.
     int upgradePortPollMs = 100;
 
+    // How long a controller may take to come back: in firmware upgrade mode after the request, and as
+    // itself after the reset that sends it back without an upload.
+    int upgradeModeWaitMs = 15000;
+    int normalModeWaitMs = 15000;
+
     /** The same waits with every count and pause kept and every length divided by the factor (at least
         1 ms each), for tests. */
     UpgradeTimings scaledDown(int factor) const;

@@ -296,6 +296,7 @@ void EmulatedController::bootAfterDelay()
 void EmulatedController::handleMessage(const juce::MidiMessage& message, double atMs, bool upgrading)
 {
     std::vector<EmulatedBootloader::Action> actions;
+    bool goesAway = false;
     {
         const std::scoped_lock lock(stateLock);
         ++receivedMessages;
@@ -303,12 +304,19 @@ void EmulatedController::handleMessage(const juce::MidiMessage& message, double 
             return;
         if (upgrading)
             actions = bootloader.receive(message, atMs, faults);
+        goesAway = faults.unplugWhileRestarting;
     }
 
     if (!upgrading)
     {
+        // A controller unplugged while it restarts never comes back in upgrade mode.
         if (normalMode.isUpgradeRequest(message))
-            restartInto(Mode::upgrade);
+        {
+            if (goesAway)
+                powerOff(Mode::unplugged);
+            else
+                restartInto(Mode::upgrade);
+        }
         return;
     }
     for (const auto& action : actions)

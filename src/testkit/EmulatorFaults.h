@@ -5,7 +5,7 @@
 namespace torvix
 {
 
-/** Misbehaviour the emulated controller can be told to show in upgrade mode.
+/** Misbehaviour the emulated controller can be told to show, in upgrade mode but for the first one.
 
     Commands are chosen by their command byte (0x7F connect, 0x00 erase, 0x01 write, 0x02 reset), or
     with noCommand / anyCommand. Blocks are chosen by the block number a write packet carries (0, 1, ...).
@@ -16,6 +16,10 @@ struct EmulatorFaults
     static constexpr int noCommand = -1;
     static constexpr int anyCommand = 0x100;
     static constexpr int noBlock = -1;
+
+    /** In normal mode: the upgrade-mode request makes the device go, and it stays away until plugged back
+        in, as one unplugged while it restarts. */
+    bool unplugWhileRestarting = false;
 
     bool noReplyToConnect = false;
     bool noReplyToErase = false;

@@ -115,6 +115,13 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
         button.addListener(this);
     }
 
+    // Shown only while it can bring the controller back: after Erase, before Upgrade.
+    addChildComponent(leaveUpgradeModeButton);
+    leaveUpgradeModeButton.setButtonText("Leave Upgrade Mode");
+    leaveUpgradeModeButton.setTooltip("Sends your controller the reset: it leaves firmware upgrade mode and "
+                                      "starts again with its firmware as it was, since nothing was written.");
+    leaveUpgradeModeButton.addListener(this);
+
     addAndMakeVisible(midiSetupButton);
     midiSetupButton.setButtonText("Audio MIDI Setup");
     midiSetupButton.addListener(this);
@@ -281,6 +288,7 @@ void FirmwareUpgradeComponent::resized()
 
     midiSetupButton.setBounds(cx - 48, y - 20, 90, 20);
     midiSetupButton.setTooltip("Click here to refresh the displaying name of your device.");
+    leaveUpgradeModeButton.setBounds(w - 20 - 140, y - 20, 140, 20);
 }
 
 void FirmwareUpgradeComponent::updateProgress(int step)
@@ -309,13 +317,17 @@ void FirmwareUpgradeComponent::updateProgress(int step)
         currentStep = -1;
         progress = 0.0;
         setButtons(enabledAfter[0]);
-        return;
+    }
+    else
+    {
+        const juce::ScopedLock lock(progressLock);
+        progress = (step + 1) / 5.0;
+        currentStep = step;
+        setButtons(step < 5 ? enabledAfter[static_cast<size_t>(step) + 1] : std::array<bool, 5>{});
     }
 
-    const juce::ScopedLock lock(progressLock);
-    progress = (step + 1) / 5.0;
-    currentStep = step;
-    setButtons(step < 5 ? enabledAfter[static_cast<size_t>(step) + 1] : std::array<bool, 5>{});
+    leaveUpgradeModeButton.setVisible(mayLeaveUpgradeMode());
+    leaveUpgradeModeButton.setEnabled(true);
 }
 
 void FirmwareUpgradeComponent::SetTitle(juce::String text)

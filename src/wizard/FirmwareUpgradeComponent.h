@@ -3,6 +3,7 @@
 #include "core/ProductModels.h"
 #include "core/ReleaseNotes.h"
 #include "core/SupportReport.h"
+#include "core/UpgradeModeSwitch.h"
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
 #include "wizard/ProgressBarLook.h"
@@ -62,6 +63,10 @@ public:
     /** Called on the message thread each time an upgrade has ended and the wizard is back at its start. */
     std::function<void()> onUpgradeFinished;
 
+    /** Before Escape quits: while Erase has left the controller in firmware upgrade mode, says in a box what
+        quitting does to it, and returns whether the user still wants to quit. True at once otherwise. */
+    bool agreesToQuit();
+
 private:
     friend struct WizardTestAccess;
     friend class MidiInputHandler;
@@ -71,6 +76,21 @@ private:
     void doActivate();
     void doUpgrade();
     void doMidiSetup();
+    void doLeaveUpgradeMode();
+
+    /** Erase once the controller is in firmware upgrade mode already, after an earlier Erase: says so and
+        goes on to Activate. Returns false, doing nothing, when that is not the case. */
+    bool goOnInUpgradeMode(const UpgradeModeSwitch& modeSwitch);
+
+    /** After the upgrade-mode request: waits, the window live, for the controller to come back in firmware
+        upgrade mode as a port that was not there before the request, and says so when it does not. */
+    void waitForTheUpgradePort(const UpgradeModeSwitch& modeSwitch,
+                               const std::vector<UpgradeModeSwitch::UpgradePort>& before,
+                               const juce::Array<juce::MidiDeviceInfo>& inputsBefore);
+
+    /** Whether the controller is in firmware upgrade mode because of this wizard's Erase, with nothing
+        written yet: the way out is offered then. */
+    bool mayLeaveUpgradeMode() const;
 
     /** Connect's tries while no MIDI input is there, the window live meanwhile. Returns false when the
         program was asked to quit during them. */
@@ -110,8 +130,9 @@ private:
     void resetUpgradePorts();
 
     /** A box that tells of a failure, with "Copy details": the details for support of what this run saw,
-        the step it is in named after the step just done. */
-    void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+        the step it is in named after the step just done, unless another one is named. */
+    void showFailure(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                     const juce::String& stepUnderWay = {});
     SupportReport::ModelSource modelSource() const;
     void noteServerImageForSupport(const juce::ValueTree& entry);
     void noteFileImageForSupport(const juce::File& file);
@@ -133,6 +154,7 @@ private:
     std::array<juce::Label, 5> stepTextLabels;
     std::array<juce::TextButton, 5> stepButtons;
     juce::TextButton midiSetupButton;
+    juce::TextButton leaveUpgradeModeButton;
     juce::Label noteHeadingLabel;
     juce::Label noteTextLabel;
     juce::Label progressLabel;
@@ -149,6 +171,16 @@ private:
     // The model the latest Connect recognised on the controller's own port: the way back offers it.
     int connectedProductId = ProductHelpers::noProduct;
     juce::String titleText; // what follows "Firmware Upgrade: " in the title
+
+    // What Erase did since the latest Connect: whether it sent the upgrade-mode request, whether the port
+    // was an upgrade port already (nothing sent), and the upgrade port the controller came back as.
+    struct UpgradeModeEntry
+    {
+        bool requested = false;
+        bool alreadyThere = false;
+        UpgradeModeSwitch::UpgradePort port;
+    };
+    UpgradeModeEntry upgradeModeEntry;
     juce::ValueTree firmwareCatalogue;
     juce::String catalogueSignature; // what the latest catalogue's signature says of its images
     SupportReport supportReport{"TrellanUpgrader"};

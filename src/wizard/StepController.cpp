@@ -42,6 +42,8 @@ void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
         doUpgrade();
     else if (button == &midiSetupButton)
         doMidiSetup();
+    else if (button == &leaveUpgradeModeButton)
+        doLeaveUpgradeMode();
 
     takeBackKeyboardFocus();
 }
@@ -130,6 +132,7 @@ void FirmwareUpgradeComponent::doConnect()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     deviceName = {};
+    upgradeModeEntry = {};
     updateProgress(-1);
     // Starting again: nothing is being written from here until the next Erase.
     writerLock = nullptr;
@@ -201,6 +204,10 @@ void FirmwareUpgradeComponent::doErase()
         return;
 
     UpgradeModeSwitch modeSwitch(midiService, settings.timings);
+    if (goOnInUpgradeMode(modeSwitch))
+        return;
+    const auto before = modeSwitch.findUpgradePorts();
+    const auto inputsBefore = midiService.getAvailableInputs();
     const auto request = modeSwitch.sendRequest(deviceName, deviceProductId);
     if (request == UpgradeModeSwitch::Request::portNotOpened)
     {
@@ -213,10 +220,15 @@ void FirmwareUpgradeComponent::doErase()
         return;
     }
 
+    upgradeModeEntry = {request == UpgradeModeSwitch::Request::sent,
+                        request == UpgradeModeSwitch::Request::alreadyInUpgradeMode,
+                        {}};
     updateProgress(1);
 
     // The controller restarts now.
     modeSwitch.holdWhileTheControllerRestarts();
+    if (upgradeModeEntry.requested)
+        waitForTheUpgradePort(modeSwitch, before, inputsBefore);
 }
 
 void FirmwareUpgradeComponent::doActivate()

@@ -12,12 +12,13 @@ namespace torvix
 {
 
 void FirmwareUpgradeComponent::showFailure(juce::MessageBoxIconType icon, const juce::String& title,
-                                           const juce::String& message)
+                                           const juce::String& message, const juce::String& stepUnderWay)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Every step fails before it records itself as done: the one under way follows the last one done.
     const auto step = currentStep + 1;
-    supportReport.setStep(UpgradeHelpers::buttonNameForStep(step, serverMode));
+    supportReport.setStep(stepUnderWay.isNotEmpty() ? stepUnderWay
+                                                    : UpgradeHelpers::buttonNameForStep(step, serverMode));
     supportReport.setModel(productId, modelSource());
     // Only the Upgrade step has an upload to tell of; one from an earlier attempt is not this failure's.
     const bool uploaded = step == 4 && midiInputHandler != nullptr;

@@ -267,6 +267,16 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
     badServer.serve("/trellan-x-olvex-v2-tiny.bin", 200, test::makeImage(100));
     badServer.serve("/Trellan-M%20Olvex%201.0.bin", 200, test::makeImage(2048));
     const auto bad = badServer.baseUrl().toStdString();
+    // Another server than the build's, with the same firmware: the way back must name it.
+    FirmwareServer otherServer{firmware};
+    const auto other = otherServer.getBaseUrl().toStdString();
+    const auto v2File = folder.getChildFile("Trellan-X Olvex V2 1.09.bin").getFullPathName().toStdString();
+    const auto stopsAtBlock = [](int block)
+    {
+        auto settings = controllerSettings();
+        settings.faults.noReplyToBlock = block;
+        return settings;
+    };
 
     struct Row
     {
@@ -278,6 +288,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         bool untouched;
         const char* step; // where the details for support say it stopped; nullptr: not looked at
         const char* uploadPhase = "not started";
+        std::string wayBack{}; // the recover command an upload that failed names
         bool jsonLast = false; // --json after the command rather than before it
     };
     const auto plain = [] {};
@@ -338,6 +349,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          true,
          "confirmation",
          "not started",
+         {},
          true},
         {"NoMidiDevice",
          plain,
@@ -547,18 +559,50 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          false,
          "asking for firmware upgrade mode"},
         {"StopsAnsweringMidWrite",
-         [this]
-         {
-             auto settings = controllerSettings();
-             settings.faults.noReplyToBlock = 1;
-             plug(171, settings);
-         },
+         [this, stopsAtBlock] { plug(171, stopsAtBlock(1)); },
          {"upgrade", "--latest", "--yes"},
          5,
          "Could not write new firmware",
          false,
          "upload",
-         "Installing... (no reply to the write of block 2 of"},
+         "Installing... (no reply to the write of block 2 of",
+         "trellan-upgrade-sim recover --model 171 --version 1.11"},
+        {"StopsAnsweringMidWriteOfAFile",
+         [this, stopsAtBlock]
+         {
+             plug(171, stopsAtBlock(2));
+             writeFile("Trellan-X Olvex V2 1.09.bin", sample(171, "1.09").image);
+         },
+         {"upgrade", "--file", v2File, "--yes"},
+         5,
+         "Could not write new firmware",
+         false,
+         "upload",
+         "Installing... (no reply to the write of block 3 of",
+         "trellan-upgrade-sim recover --model 171 --file \"" + v2File + "\""},
+        {"StopsAnsweringFromAnotherServer",
+         [this, stopsAtBlock] { plug(158, stopsAtBlock(0)); },
+         {"--server", other, "upgrade", "--version", "1.10", "--yes"},
+         5,
+         "Could not write new firmware",
+         false,
+         "upload",
+         "Installing... (no reply to the write of block 1 of",
+         "trellan-upgrade --server " + other + " recover --model 158 --version 1.10"},
+        {"RecoverStopsAnswering",
+         [this, stopsAtBlock]
+         {
+             auto settings = stopsAtBlock(1);
+             settings.startInUpgradeMode = true;
+             plug(157, settings);
+         },
+         {"recover", "--model", "157", "--version", "1.10", "--yes"},
+         5,
+         "Could not write new firmware",
+         false,
+         "upload",
+         "Installing... (no reply to the write of block 2 of",
+         "trellan-upgrade-sim recover --model 157 --version 1.10"},
         {"RecoverOfAControllerInNormalMode",
          [this] { plug(171); },
          {"recover", "--model", "171", "--latest", "--yes"},
@@ -625,6 +669,14 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
         if (!usage)
         {
             EXPECT_EQ(static_cast<int>(json()["exitCode"]), row.exitCode) << out.str();
+            // Only an upload that was cut short names the way back, on a line of its own to copy.
+            EXPECT_EQ(json()["recover"].toString(), juce::String(row.wayBack)) << out.str();
+            if (!row.wayBack.empty())
+            {
+                EXPECT_NE(err.str().find("write the firmware again with:\n  " + row.wayBack + "\n"),
+                          std::string::npos)
+                    << err.str();
+            }
             if (row.exitCode != 0)
             {
                 EXPECT_TRUE(json()["error"].toString().contains(row.message)) << out.str();

@@ -86,6 +86,36 @@ TEST(UpgradeModeSwitch, OnlyAnUpgradePortThatAppearedAfterTheRequestCounts)
     EXPECT_EQ(modeSwitch.findUpgradePorts().size(), 2u);
 }
 
+// The reset goes to the one upgrade port named by its identifiers: another controller stuck in upgrade
+// mode under the same name is sent nothing.
+TEST(UpgradeModeSwitch, TheResetSendsOnlyTheControllerAskedBackToItsFirmware)
+{
+    VirtualMidiBus bus;
+    EmulatedController stuck(bus, 157, quickRestart(true));
+    EmulatedController asked(bus, 171, quickRestart());
+    ASSERT_TRUE(stuck.waitForMode(EmulatedController::Mode::upgrade, 5000));
+    ASSERT_TRUE(asked.waitForMode(EmulatedController::Mode::normal, 5000));
+
+    UpgradeModeSwitch modeSwitch(bus, fast);
+    const auto before = modeSwitch.findUpgradePorts();
+    ASSERT_EQ(modeSwitch.sendRequest("Trellan-X Olvex V2", 171), UpgradeModeSwitch::Request::sent);
+    modeSwitch.holdWhileTheControllerRestarts();
+    const auto port = modeSwitch.waitForNewUpgradePort(10000, sleepFor, before);
+    ASSERT_TRUE(port.isValid());
+    EXPECT_FALSE(modeSwitch.waitForPortNamed("Trellan-X Olvex V2", 300, sleepFor))
+        << "gone while in upgrade mode";
+
+    EXPECT_TRUE(modeSwitch.sendReset(port));
+    EXPECT_TRUE(modeSwitch.waitForPortNamed("Trellan-X Olvex V2", 10000, sleepFor));
+    EXPECT_EQ(asked.getMode(), EmulatedController::Mode::normal);
+    bus.waitUntilIdle();
+    EXPECT_TRUE(stuck.getAcceptedPackets().empty());
+    EXPECT_EQ(stuck.getMode(), EmulatedController::Mode::upgrade);
+
+    // Gone meanwhile: nothing opens.
+    EXPECT_FALSE(modeSwitch.sendReset(port));
+}
+
 TEST(UpgradeModeSwitch, AMissingPortOrUpgradePortIsReported)
 {
     VirtualMidiBus bus;

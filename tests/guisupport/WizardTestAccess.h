@@ -31,6 +31,7 @@ struct WizardTestAccess
         return w.stepTextLabels[static_cast<size_t>(i)];
     }
     static auto& midiSetupButton(FirmwareUpgradeComponent& w) { return w.midiSetupButton; }
+    static auto& leaveUpgradeModeButton(FirmwareUpgradeComponent& w) { return w.leaveUpgradeModeButton; }
     static auto& noteHeading(FirmwareUpgradeComponent& w) { return w.noteHeadingLabel; }
     static auto& noteText(FirmwareUpgradeComponent& w) { return w.noteTextLabel; }
     static auto& progressLabel(FirmwareUpgradeComponent& w) { return w.progressLabel; }

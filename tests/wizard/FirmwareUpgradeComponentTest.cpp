@@ -59,6 +59,13 @@ TEST_F(Wizard, ChildrenSitWhereTheLayoutPutsThemAt514By491)
               "Click here to refresh the displaying name of your device.");
     // Added last, so it lies on top of the last instruction text.
     EXPECT_EQ(wizard.getChildren().getLast(), &Access::midiSetupButton(wizard));
+
+    // The way out of firmware upgrade mode, beside it and also above that text, hidden until Erase.
+    auto& leave = Access::leaveUpgradeModeButton(wizard);
+    EXPECT_EQ(leave.getBounds(), juce::Rectangle<int>(354, 446, 140, 20));
+    EXPECT_FALSE(leave.isVisible());
+    EXPECT_GT(wizard.getIndexOfChildComponent(&leave),
+              wizard.getIndexOfChildComponent(&Access::stepText(wizard, 4)));
 }
 
 TEST_F(Wizard, TextsColoursAndInitialState)

@@ -377,12 +377,13 @@ TEST_F(StepController, EraseWithTheDeviceGoneSaysWhy)
     EXPECT_EQ(window.getName(), "Firmware Upgrade: Trellan-X Olvex 2.0");
 }
 
-// With the true hold of the port.
+// With the true hold of the port. The device comes back as an upgrade port once it has the request.
 TEST_F(StepController, EraseSendsOneUpgradeModeRequestToTheChosenDevice)
 {
     makeWizard(2000, WizardSettings{});
     std::mutex lock;
     std::vector<juce::MidiMessage> received;
+    std::shared_ptr<VirtualMidiBus::Device> upgradePort;
     plug("USB Audio Device", true, true,
          [](const juce::MidiMessage&) { ADD_FAILURE() << "sent to another device"; });
     plug("Trellan-M Olvex", true, true,
@@ -390,6 +391,7 @@ TEST_F(StepController, EraseSendsOneUpgradeModeRequestToTheChosenDevice)
          {
              const std::scoped_lock hold(lock);
              received.push_back(message);
+             bus.callAfter(0, [&] { upgradePort = bus.plugIn(upgradeDeviceName, true, true); });
          });
     {
         ModalBoxAnswerer answerer;
