@@ -588,7 +588,7 @@ TEST_F(CommandLine, EachOutcomeHasItsExitCodeAndMessage)
          false,
          "upload",
          "Installing... (no reply to the write of block 1 of",
-         "trellan-upgrade --server " + other + " recover --model 158 --version 1.10"},
+         "trellan-upgrade-sim --server " + other + " recover --model 158 --version 1.10"},
         {"RecoverStopsAnswering",
          [this, stopsAtBlock]
          {
