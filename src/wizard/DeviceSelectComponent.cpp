@@ -10,6 +10,7 @@ namespace torvix
 DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService)
 {
     setName("DeviceSelectComponent");
+    setTitle("Choose the MIDI device of your controller");
 
     addAndMakeVisible(connectButton);
     connectButton.setButtonText("Connect");
@@ -33,6 +34,9 @@ DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService)
     connectButton.addListener(this);
     cancelButton.addListener(this);
     deviceBox.addListener(this);
+    deviceBox.onReturn = [this] { connectButton.triggerClick(); };
+    connectButton.setDescription("Connects to the MIDI device chosen in the list.");
+    cancelButton.setDescription("Closes this dialog without connecting.");
 
     setSize(300, 200);
 }
@@ -64,6 +68,11 @@ void DeviceSelectComponent::buttonClicked(juce::Button* button)
         if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
             dialog->exitModalState(1);
     }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> DeviceSelectComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
 }
 
 void DeviceSelectComponent::comboBoxChanged(juce::ComboBox*)

@@ -29,6 +29,10 @@ FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filtered
     loadButton.addListener(this);
     cancelButton.addListener(this);
     versionBox.addListener(this);
+    versionBox.onReturn = [this] { loadButton.triggerClick(); };
+    setTitle("Choose the firmware version");
+    loadButton.setDescription("Downloads the version chosen in the list and checks it.");
+    cancelButton.setDescription("Closes this dialog without loading anything.");
 
     setSize(300, 200);
 }
@@ -61,6 +65,11 @@ void FirmwareSelectComponent::buttonClicked(juce::Button* button)
 }
 
 void FirmwareSelectComponent::comboBoxChanged(juce::ComboBox*) {}
+
+std::unique_ptr<juce::AccessibilityHandler> FirmwareSelectComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
+}
 
 juce::ValueTree FirmwareSelectComponent::getChosenEntry() const
 {

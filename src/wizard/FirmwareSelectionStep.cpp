@@ -52,7 +52,11 @@ void FirmwareUpgradeComponent::doStep4()
 
     const juce::ScopedValueSetter<bool> running(recursionCheck, true);
 
-    const auto handedOver = [this] { updateProgress(3); };
+    const auto handedOver = [this]
+    {
+        updateProgress(3);
+        announceStepDone(3, "the firmware is ready to install");
+    };
 
     if (serverMode)
         fetchFirmwareCatalogue();

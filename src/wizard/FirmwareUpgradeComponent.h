@@ -2,6 +2,7 @@
 
 #include "core/ProductModels.h"
 #include "midi/MidiService.h"
+#include "wizard/WizardLookAndFeel.h"
 #include "wizard/WizardSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,10 @@ class FirmwareServerClient;
 
     It owns every piece of state the steps share. Each step runs synchronously inside the click of its
     button, on the message thread.
+
+    By keyboard: the focus rests on the button of the step to do next, Tab moves through the buttons in
+    their layout, and Return or Space presses the focused one. Each step done, the upload's phases and
+    each result are announced to a screen reader.
 */
 class FirmwareUpgradeComponent : public juce::Component,
                                  public juce::Button::Listener,
@@ -40,6 +45,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Records a completed step (-1 for none), sets the progress and enables the step buttons. */
     void updateProgress(int step);
@@ -87,9 +94,21 @@ private:
     /** Runs the device selection dialog; returns true and the chosen name when Connect was pressed. */
     bool chooseDevice(juce::String& chosenName);
 
-    /** Takes the keyboard focus back once a dialog or box has closed. */
+    /** Takes the keyboard focus back once a dialog or box has closed: onto the next step's button. */
     void takeBackKeyboardFocus();
     void globalFocusChanged(juce::Component* focusedComponent) override;
+
+    /** The button of the step after the last one done, when it is enabled; else nullptr. */
+    juce::Button* nextStepButton();
+
+    /** Says the text to a screen reader (Narrator, VoiceOver), and to the settings' listener. */
+    void announce(const juce::String& text) const;
+
+    /** Announces a step done (0 to 3) with what it did, and the step to do next. */
+    void announceStepDone(int step, const juce::String& whatItDid) const;
+
+    /** Announces each quarter of the upload once, as it is reached. */
+    void announceUploadShare(double share);
 
     void ensureMidiInputHandler();
     void setWindowTitle(const juce::String& title);
@@ -102,6 +121,8 @@ private:
 
     MidiService& midiService;
     const WizardSettings settings;
+    // Every window's look while the wizard lives: the focus ring, and Space in JUCE's own boxes.
+    WizardLookAndFeel lookAndFeel;
 
     bool serverMode;
     juce::TooltipWindow tooltipWindow;
@@ -130,6 +151,7 @@ private:
     std::unique_ptr<MidiInputHandler> midiInputHandler;
     int productId = ProductHelpers::noProduct;
     bool upgradeRunning = false;
+    int uploadQuartersAnnounced = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)
 };

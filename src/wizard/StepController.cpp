@@ -174,6 +174,7 @@ void FirmwareUpgradeComponent::doConnect()
 
     SetTitle(ProductHelpers::displayNameFor(productId));
     updateProgress(0);
+    announceStepDone(0, "connected to the " + ProductHelpers::displayNameFor(productId));
 }
 
 void FirmwareUpgradeComponent::doErase()
@@ -197,6 +198,7 @@ void FirmwareUpgradeComponent::doErase()
 
     // The controller restarts now.
     modeSwitch.holdWhileTheControllerRestarts();
+    announceStepDone(1, "the controller was asked to restart in firmware upgrade mode");
 }
 
 void FirmwareUpgradeComponent::doActivate()
@@ -251,6 +253,7 @@ void FirmwareUpgradeComponent::doActivate()
     if (handler.midiInput != nullptr && handler.midiOutput != nullptr)
     {
         updateProgress(2);
+        announceStepDone(2, "the firmware upgrade port is open");
         return;
     }
 

@@ -6,12 +6,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace torvix
 {
 
 /** What the wizard takes from the build: the firmware server, the key of its catalogue and its limits, the
    web-site address quoted in the Load File instruction, the test-mode key, the waits of an upgrade and the
-   kind of file chooser. Tests hand it other values. */
+   kind of file chooser. Tests hand it other values, and listen to what the wizard announces. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
@@ -23,6 +25,8 @@ struct WizardSettings
     UpgradeTimings timings;
     // Load File's chooser: the system's own where it has one; JUCE's, which a test can drive, when false.
     bool nativeFileChooser = true;
+    // Told each text the wizard announces to a screen reader, after it went there; on the message thread.
+    std::function<void(const juce::String&)> onAnnouncement;
 };
 
 } // namespace torvix

@@ -206,7 +206,10 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
     auto* window = startAndConfirm();
     ASSERT_TRUE(window != nullptr && window->getPeer() != nullptr);
     auto& wizard = window->getWizard();
-    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    // The wizard's focus rests on the button of the step to do next.
+    auto* connect = torvix::test::findTextButton(wizard, "Connect");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(*connect));
     torvix::bTest = false;
 
     ModalBoxAnswerer answerer;
@@ -221,7 +224,7 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
         EXPECT_TRUE(wizard.hasKeyboardFocus(true));
     }
 
-    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(*connect));
     answerer.expect("Please select the product you want to upgrade.").press("TrellanM Olvex");
     torvix::test::sendKeyPress(*window, juce::KeyPress(torvix::WizardSettings().testModeKey));
     EXPECT_TRUE(torvix::bTest);

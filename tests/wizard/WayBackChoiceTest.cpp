@@ -137,7 +137,9 @@ TEST_F(WayBackByKeyboard, TheConnectedModelIsOfferedAndAnotherOneIsAskedAboutAga
         EXPECT_EQ(answerer.pendingAnswers(), 0);
         EXPECT_EQ(Access::recoveryProductId(*wizard), row.product);
         if (row.product != ProductHelpers::noProduct)
+        {
             EXPECT_EQ(window.getName(), "Firmware Upgrade: " + ProductHelpers::displayNameFor(row.product));
+        }
     }
 }
 
