@@ -1,6 +1,6 @@
 #include "wizard/DialogHelpers.h"
 
-#include "wizard/FocusedButtonKeys.h"
+#include "wizard/WindowKeys.h"
 
 namespace torvix::DialogHelpers
 {
@@ -20,7 +20,7 @@ public:
         centreAroundComponent(&centreAround, getWidth(), getHeight());
         setResizable(false, false);
         setUsingNativeTitleBar(true);
-        FocusedButtonKeys::attachTo(*this);
+        WindowKeys::attachToBox(*this);
     }
 
     void closeButtonPressed() override { setVisible(false); }
@@ -104,7 +104,7 @@ std::optional<int> askForProduct(const juce::String& title, const juce::String& 
     // write another model's firmware. Escape, the close button and Cancel all end this box with 0.
     NoChoiceYet noChoiceYet; // outlives the box that shows it
     juce::AlertWindow box(title, message, juce::MessageBoxIconType::InfoIcon);
-    FocusedButtonKeys::attachTo(box);
+    WindowKeys::attachToBox(box);
     for (size_t i = 0; i < products.size(); ++i)
         box.addButton(products[i].caption, static_cast<int>(i) + 1);
     if (withCancel)
@@ -129,7 +129,7 @@ bool confirmWithNoAsDefault(const juce::String& title, const juce::String& messa
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow box(title, message, juce::MessageBoxIconType::QuestionIcon);
-    FocusedButtonKeys::attachTo(box);
+    WindowKeys::attachToBox(box);
     box.addButton("Yes", 1);
     box.addButton("No", 0);
     if (auto* no = buttonOf(box, "No"))

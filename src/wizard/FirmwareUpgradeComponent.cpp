@@ -4,9 +4,9 @@
 #include "core/BootloaderMessages.h"
 #include "core/ProductModels.h"
 #include "wizard/DialogHelpers.h"
-#include "wizard/FocusedButtonKeys.h"
 #include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
+#include "wizard/WindowKeys.h"
 
 #include <array>
 #include <optional>
@@ -55,8 +55,8 @@ std::optional<int> askForTestProduct()
 }
 
 // The wizard's own focus goes to the step to do next rather than to the first button in the layout, and
-// to none while no step can be done (the upload, Connect's tries): the window then keeps it, and no key
-// held down from the last press can reach another button meanwhile.
+// to none while a step runs or none can be done (the upload, Connect's tries): the window then keeps it,
+// and no key held down from the last press can reach another button meanwhile.
 class NextStepFirst : public juce::KeyboardFocusTraverser
 {
 public:
@@ -157,7 +157,7 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
     // The focus rests on a button (see createKeyboardFocusTraverser); the keys the buttons leave, the
     // test-mode key among them, come up to the wizard, and Space to the listener that presses the button.
     setWantsKeyboardFocus(false);
-    FocusedButtonKeys::attachTo(*this);
+    WindowKeys::attachTo(*this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
@@ -384,6 +384,8 @@ juce::String FirmwareUpgradeComponent::windowTitle() const
 
 juce::Button* FirmwareUpgradeComponent::nextStepButton()
 {
+    if (stepRunning)
+        return nullptr;
     auto& next = stepButtons[static_cast<size_t>(juce::jlimit(0, 4, currentStep + 1))];
     return next.isEnabled() ? &next : nullptr;
 }
@@ -411,6 +413,13 @@ void FirmwareUpgradeComponent::takeBackKeyboardFocus()
         next->grabKeyboardFocus();
     else
         grabKeyboardFocus();
+}
+
+void FirmwareUpgradeComponent::parkKeyboardFocus()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* window = getTopLevelComponent(); window != this && hasKeyboardFocus(true))
+        window->grabKeyboardFocus();
 }
 
 void FirmwareUpgradeComponent::globalFocusChanged(juce::Component* focusedComponent)

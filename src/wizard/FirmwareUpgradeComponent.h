@@ -96,9 +96,15 @@ private:
 
     /** Takes the keyboard focus back once a dialog or box has closed: onto the next step's button. */
     void takeBackKeyboardFocus();
+
+    /** While a step runs the focus waits on the window itself: a box that opens then takes it from
+        there, and the window system, which gives a window back the focus where it lost it, gives it
+        back there too rather than to the button that started the step. */
+    void parkKeyboardFocus();
     void globalFocusChanged(juce::Component* focusedComponent) override;
 
-    /** The button of the step after the last one done, when it is enabled; else nullptr. */
+    /** The button of the step after the last one done, when it is enabled and no step runs; else
+        nullptr. */
     juce::Button* nextStepButton();
 
     /** Says the text to a screen reader (Narrator, VoiceOver), and to the settings' listener. */
@@ -151,6 +157,7 @@ private:
     std::unique_ptr<MidiInputHandler> midiInputHandler;
     int productId = ProductHelpers::noProduct;
     bool upgradeRunning = false;
+    bool stepRunning = false; // from a click on a button until its step has returned
     int uploadQuartersAnnounced = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)

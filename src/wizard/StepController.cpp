@@ -35,18 +35,23 @@ juce::String withPortInUseAdvice(const juce::String& message)
 void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (button == &stepButtons[0])
-        doConnect();
-    else if (button == &stepButtons[1])
-        doErase();
-    else if (button == &stepButtons[2])
-        doActivate();
-    else if (button == &stepButtons[3])
-        doStep4();
-    else if (button == &stepButtons[4])
-        doUpgrade();
-    else if (button == &midiSetupButton)
-        doMidiSetup();
+    {
+        const juce::ScopedValueSetter<bool> running(stepRunning, true);
+        parkKeyboardFocus();
+
+        if (button == &stepButtons[0])
+            doConnect();
+        else if (button == &stepButtons[1])
+            doErase();
+        else if (button == &stepButtons[2])
+            doActivate();
+        else if (button == &stepButtons[3])
+            doStep4();
+        else if (button == &stepButtons[4])
+            doUpgrade();
+        else if (button == &midiSetupButton)
+            doMidiSetup();
+    }
 
     takeBackKeyboardFocus();
 }

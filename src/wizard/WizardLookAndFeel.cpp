@@ -1,6 +1,6 @@
 #include "wizard/WizardLookAndFeel.h"
 
-#include "wizard/FocusedButtonKeys.h"
+#include "wizard/WindowKeys.h"
 
 namespace torvix
 {
@@ -43,7 +43,12 @@ WizardLookAndFeel::createAlertWindow(const juce::String& title, const juce::Stri
     auto* box = LookAndFeel_V4::createAlertWindow(title, message, button1, button2, button3, iconType,
                                                   numButtons, associatedComponent);
     if (box != nullptr)
-        FocusedButtonKeys::attachTo(*box);
+    {
+        WindowKeys::attachToBox(*box);
+        // A screen reader names a box by its title; one without (the MIDI setup help) by its first line.
+        if (title.trim().isEmpty())
+            box->setTitle(message.upToFirstOccurrenceOf("\n", false, false).trim());
+    }
     if (onBoxOpened != nullptr)
         onBoxOpened(title, message);
     return box;

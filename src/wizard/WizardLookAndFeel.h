@@ -8,8 +8,9 @@ namespace torvix
 {
 
 /** JUCE's look with what a keyboard user needs: a ring around the focused button or list, and boxes whose
-    focused button Space presses. Every box made through it is handed to onBoxOpened first, which the
-    wizard uses to announce the box's text to a screen reader.
+    focused button Space presses and that take the focus once shown (WindowKeys). Every box made through
+    it is handed to onBoxOpened first, which the wizard uses to announce the box's text to a screen
+    reader; a box without a title is named by its message's first line.
 
     The wizard makes it every window's default while it lives, so JUCE's own boxes and dialogs (the
     start-up warning, the result boxes, the file chooser) have it too. */
