@@ -46,13 +46,4 @@ juce::StringArray componentsWithoutTitleOrRole(juce::Component& root)
     return unnamed;
 }
 
-juce::String accessibleText(juce::Component& component)
-{
-    auto* handler = component.getAccessibilityHandler();
-    if (handler == nullptr)
-        return {};
-    return juce::String(static_cast<int>(handler->getRole())) + " | " + handler->getTitle() + " | " +
-           handler->getDescription() + " | " + handler->getHelp();
-}
-
 } // namespace torvix::test

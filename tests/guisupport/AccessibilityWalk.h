@@ -11,8 +11,4 @@ namespace torvix::test
     be in a window on the desktop: JUCE gives no accessibility elsewhere, and a root that is not fails. */
 juce::StringArray componentsWithoutTitleOrRole(juce::Component& root);
 
-/** What a screen reader hears for a component: its role's number, title, description and help, or
-    nothing for a component without an accessibility handler. */
-juce::String accessibleText(juce::Component& component);
-
 } // namespace torvix::test
