@@ -108,6 +108,8 @@ FirmwareUpgraderApp::MainWindow::MainWindow(torvix::MidiService& midi, const tor
 {
     setUsingNativeTitleBar(true);
     setName(productTitle + " V" + applicationVersion);
+    // A window's accessible title is the name it was made with; this one is named after.
+    setTitle(getName());
 
     auto* wizard = new torvix::FirmwareUpgradeComponent(2000, true, midi, settings);
     setContentOwned(wizard, true);
@@ -164,6 +166,7 @@ torvix::FirmwareUpgradeComponent& FirmwareUpgraderApp::MainWindow::getWizard() c
 void FirmwareUpgraderApp::MainWindow::announceQuitAfterUpgrade()
 {
     setName(getName() + " - closes when the upgrade has finished");
+    setTitle(getName());
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@ namespace torvix
 DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService, const juce::String& whichPort)
 {
     setName("DeviceSelectComponent");
+    setTitle("Choose the MIDI device of your controller");
 
     if (whichPort.isNotEmpty())
     {
@@ -46,6 +47,9 @@ DeviceSelectComponent::DeviceSelectComponent(MidiService& midiService, const juc
     connectButton.addListener(this);
     cancelButton.addListener(this);
     deviceBox.addListener(this);
+    deviceBox.onReturn = [this] { connectButton.triggerClick(); };
+    connectButton.setDescription("Connects to the MIDI device chosen in the list.");
+    cancelButton.setDescription("Closes this dialog without connecting.");
 
     setSize(300, 200);
 }
@@ -78,6 +82,11 @@ void DeviceSelectComponent::buttonClicked(juce::Button* button)
         if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
             dialog->exitModalState(1);
     }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> DeviceSelectComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
 }
 
 void DeviceSelectComponent::comboBoxChanged(juce::ComboBox*)

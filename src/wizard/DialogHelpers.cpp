@@ -1,19 +1,43 @@
 #include "wizard/DialogHelpers.h"
 
+#include "wizard/WindowKeys.h"
+
 namespace torvix::DialogHelpers
 {
 
+namespace
+{
+// The dialog JUCE's launch options make, except that it hands the keyboard focus on to its content's
+// first control: the window system gives the focus to the window itself, where only Escape did anything.
+class ChoiceDialog : public juce::DialogWindow
+{
+public:
+    ChoiceDialog(const juce::String& title, juce::Component& content, juce::Component& centreAround)
+        : DialogWindow(title, juce::Colours::lightgrey, true, true,
+                       juce::Component::getApproximateScaleFactorForComponent(&centreAround))
+    {
+        setContentNonOwned(&content, true);
+        centreAroundComponent(&centreAround, getWidth(), getHeight());
+        setResizable(false, false);
+        setUsingNativeTitleBar(true);
+        WindowKeys::attachToBox(*this);
+    }
+
+    void closeButtonPressed() override { setVisible(false); }
+
+    void focusGained(FocusChangeType) override
+    {
+        if (auto* content = getContentComponent())
+            content->grabKeyboardFocus();
+    }
+};
+} // namespace
+
 int runModal(const juce::String& title, juce::Component& content, juce::Component& centreAround)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setNonOwned(&content);
-    options.componentToCentreAround = &centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    return options.runModal();
+    JUCE_ASSERT_MESSAGE_THREAD
+    ChoiceDialog dialog(title, content, centreAround);
+    return dialog.runModalLoop();
 }
 
 void layOutChoice(juce::Component& content, juce::ComboBox& list, juce::Button& confirm, juce::Button& cancel)
@@ -45,6 +69,11 @@ public:
         setTitle("No choice made yet: press Tab to move to a choice");
         setSize(1, 1);
     }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::staticText);
+    }
 };
 
 juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& caption)
@@ -75,6 +104,7 @@ std::optional<int> askForProduct(juce::Component& centreAround, const juce::Stri
     // write another model's firmware. Escape, the close button and Cancel all end this box with 0.
     NoChoiceYet noChoiceYet; // outlives the box that shows it
     juce::AlertWindow box(title, message, juce::MessageBoxIconType::InfoIcon, &centreAround);
+    WindowKeys::attachToBox(box);
     for (size_t i = 0; i < products.size(); ++i)
         box.addButton(products[i].caption, static_cast<int>(i) + 1);
     if (withCancel)
@@ -100,6 +130,7 @@ bool confirmWithNoAsDefault(juce::Component& centreAround, const juce::String& t
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow box(title, message, juce::MessageBoxIconType::QuestionIcon, &centreAround);
+    WindowKeys::attachToBox(box);
     box.addButton("Yes", 1);
     box.addButton("No", 0);
     if (auto* no = buttonOf(box, "No"))
@@ -112,6 +143,7 @@ void showFailure(juce::Component& centreAround, juce::MessageBoxIconType icon, c
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::AlertWindow box(title, message, icon, &centreAround);
+    WindowKeys::attachToBox(box);
     box.addButton("OK", 0, juce::KeyPress(juce::KeyPress::escapeKey),
                   juce::KeyPress(juce::KeyPress::returnKey));
     box.addButton("Copy details", 1, juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0));

@@ -9,7 +9,9 @@ namespace torvix::DialogHelpers
 {
 
 /** Runs a small modal dialog around content that the caller keeps: centred on the wizard, Escape as
-    the close button, native title bar, fixed size. Returns the dialog's modal result. */
+    the close button, native title bar, fixed size. The keyboard focus starts on the content's first
+    control in its layout (a list), and Space presses the focused button. Returns the dialog's modal
+    result. */
 int runModal(const juce::String& title, juce::Component& content, juce::Component& centreAround);
 
 /** Lays out the wizard's choice dialogs: the list across the middle, the confirming button directly
@@ -27,7 +29,7 @@ struct ProductButton
 /** Asks for a product in an alert box centred on the given component, with a button for each, then a
     Cancel button when withCancel is set. Returns the product of the button clicked; nothing for Cancel,
     Escape and the window's close button. The keyboard focus starts on the suggested product's button when
-    there is one, so that Return takes it; otherwise on no button at all: Return and Space then pick
+    there is one, so that Return or Space takes it; otherwise on no button at all: Return and Space then pick
     nothing until the user moves (Tab) to one. */
 std::optional<int> askForProduct(juce::Component& centreAround, const juce::String& title,
                                  const juce::String& message, const std::vector<ProductButton>& products,

@@ -42,6 +42,10 @@ FirmwareSelectComponent::FirmwareSelectComponent(const juce::ValueTree& filtered
     loadButton.addListener(this);
     cancelButton.addListener(this);
     versionBox.addListener(this);
+    versionBox.onReturn = [this] { loadButton.triggerClick(); };
+    setTitle("Choose the firmware version");
+    loadButton.setDescription("Downloads the version chosen in the list and checks it.");
+    cancelButton.setDescription("Closes this dialog without loading anything.");
 
     if (showsNotes)
     {
@@ -118,6 +122,11 @@ juce::String FirmwareSelectComponent::notesTextFor(int index) const
         return "The release notes of this version could not be read.";
     // The server's text, shown as plain text that cannot steer or reorder anything.
     return ReleaseNotes::forDisplay(notes.text);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> FirmwareSelectComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
 }
 
 juce::ValueTree FirmwareSelectComponent::getChosenEntry() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ReleaseNotes.h"
+#include "wizard/ChoiceList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,8 @@ struct WizardTestAccess;
     when the catalogue names release notes, those of the chosen version below the list.
 
     Load ends the enclosing dialog's modal state with 1; Cancel closes the dialog. The dialog works on a
-    copy of the catalogue it was given, so the entry it hands back cannot change under it.
+    copy of the catalogue it was given, so the entry it hands back cannot change under it. The keyboard
+    focus starts on the list, where the arrow keys choose and Return loads.
 */
 class FirmwareSelectComponent : public juce::Component,
                                 public juce::Button::Listener,
@@ -32,6 +34,7 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* button) override;
     void comboBoxChanged(juce::ComboBox* comboBox) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** The catalogue entry of the selected item, or an invalid tree when no item is selected. */
     juce::ValueTree getChosenEntry() const;
@@ -44,7 +47,8 @@ private:
 
     void showNotesOfSelection();
 
-    juce::ComboBox versionBox;
+    ChoiceList versionBox{"Firmware version",
+                          "The arrow keys choose a version for your controller; Return loads it."};
     juce::TextButton cancelButton;
     juce::TextButton loadButton;
     juce::TextEditor notesView;

@@ -55,6 +55,7 @@ void FirmwareUpgradeComponent::doStep4()
     {
         noteLoadedImageForSupport();
         updateProgress(3);
+        announceStepDone(3, "the firmware is ready to install");
     };
 
     if (serverMode)

@@ -6,6 +6,7 @@
 #include "wizard/DialogHelpers.h"
 #include "wizard/MidiInputHandler.h"
 #include "wizard/UpgradeHelpers.h"
+#include "wizard/WindowKeys.h"
 
 #include <array>
 #include <optional>
@@ -54,6 +55,26 @@ std::optional<int> askForTestProduct(juce::Component& centreAround)
                                          {"TrellanX Olvex V2.??", ProductHelpers::trellanXV2}},
                                         false);
 }
+
+// The wizard's own focus goes to the step to do next rather than to the first button in the layout, and
+// to none while a step runs or none can be done (the upload, Connect's tries): the window then keeps it,
+// and no key held down from the last press can reach another button meanwhile.
+class NextStepFirst : public juce::KeyboardFocusTraverser
+{
+public:
+    explicit NextStepFirst(juce::Button* nextStepButton) : next(nextStepButton) {}
+
+    juce::Component* getDefaultComponent(juce::Component*) override { return next; }
+
+private:
+    juce::Button* next;
+};
+
+juce::String boxAnnouncement(const juce::String& title, const juce::String& message)
+{
+    const auto heading = title.trim().replace("\n", " ");
+    return heading.isEmpty() ? message.trim() : heading + ": " + message.trim();
+}
 } // namespace
 
 FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serverModeToUse,
@@ -64,6 +85,11 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
 {
     tooltipWindow.setMillisecondsBeforeTipAppears(0);
 
+    lookAndFeel.onBoxOpened = [this](const juce::String& title, const juce::String& message)
+    { announce(boxAnnouncement(title, message)); };
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    setTitle("Firmware upgrade in five steps");
+
     if (serverMode)
         firmwareCatalogue = juce::ValueTree("firmwares");
 
@@ -72,6 +98,7 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
     progressLabel.setJustificationType(juce::Justification::centred);
 
     addAndMakeVisible(progressBar);
+    progressBar.setTitle("Upgrade progress");
     progressBar.setPercentageDisplay(true);
     progressBar.setColour(juce::ProgressBar::foregroundColourId, juce::Colours::skyblue);
     progressBar.setLookAndFeel(&progressBarLook);
@@ -112,6 +139,8 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
         auto& button = stepButtons[static_cast<size_t>(i)];
         addAndMakeVisible(button);
         button.setButtonText(UpgradeHelpers::buttonNameForStep(i, serverMode));
+        button.setDescription("Step " + juce::String(i + 1) + " of 5. " +
+                              stepText(i, serverMode, settings.webSiteAddress));
         button.addListener(this);
     }
 
@@ -124,6 +153,8 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
 
     addAndMakeVisible(midiSetupButton);
     midiSetupButton.setButtonText("Audio MIDI Setup");
+    midiSetupButton.setDescription("Opens the computer's MIDI utility where there is one, and tells how to "
+                                   "have your device found again.");
     midiSetupButton.addListener(this);
 
     for (auto* child : getChildren())
@@ -133,8 +164,10 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent(int productIdToUse, bool serv
     updateProgress(-1);
     setSize(514, 491);
 
-    // The test-mode key is handled here, so the wizard holds the focus whenever no child has it.
-    setWantsKeyboardFocus(true);
+    // The focus rests on a button (see createKeyboardFocusTraverser); the keys the buttons leave, the
+    // test-mode key among them, come up to the wizard, and Space to the listener that presses the button.
+    setWantsKeyboardFocus(false);
+    WindowKeys::attachTo(*this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
@@ -142,6 +175,10 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     resetUpgradePorts();
+    // A newer wizard's look stays the default.
+    lookAndFeel.onBoxOpened = nullptr;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 void FirmwareUpgradeComponent::resetUpgradePorts()
@@ -345,10 +382,17 @@ void FirmwareUpgradeComponent::SetTitle(juce::String text)
 
 void FirmwareUpgradeComponent::setWindowTitle(const juce::String& title)
 {
+    // The accessible title too: a screen reader reads it, and a window's follows only its first name.
     if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+    {
         dialog->setName(title);
+        dialog->setTitle(title);
+    }
     else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+    {
         window->setName(title);
+        window->setTitle(title);
+    }
 }
 
 juce::String FirmwareUpgradeComponent::windowTitle() const
@@ -360,20 +404,50 @@ juce::String FirmwareUpgradeComponent::windowTitle() const
     return {};
 }
 
+juce::Button* FirmwareUpgradeComponent::nextStepButton()
+{
+    if (stepRunning)
+        return nullptr;
+    auto& next = stepButtons[static_cast<size_t>(juce::jlimit(0, 4, currentStep + 1))];
+    return next.isEnabled() ? &next : nullptr;
+}
+
+std::unique_ptr<juce::ComponentTraverser> FirmwareUpgradeComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NextStepFirst>(nextStepButton());
+}
+
+std::unique_ptr<juce::AccessibilityHandler> FirmwareUpgradeComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
+}
+
 void FirmwareUpgradeComponent::takeBackKeyboardFocus()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The window manager does not always hand the focus back to this window when a box closes; until it
-    // comes back the test-mode key would need a click first. Keys the wizard leaves go on to the window.
-    if (isShowing() && !isCurrentlyBlockedByAnotherModalComponent())
+    // comes back the keys would need a click first. The focus moves on to the step to do next, so that
+    // Return goes on with the upgrade rather than repeating the step just done.
+    if (!isShowing() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (auto* next = nextStepButton())
+        next->grabKeyboardFocus();
+    else
         grabKeyboardFocus();
+}
+
+void FirmwareUpgradeComponent::parkKeyboardFocus()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* window = getTopLevelComponent(); window != this && hasKeyboardFocus(true))
+        window->grabKeyboardFocus();
 }
 
 void FirmwareUpgradeComponent::globalFocusChanged(juce::Component* focusedComponent)
 {
-    // When the window system gives the focus back, the window takes it itself rather than handing it
-    // down (after a box, at start-up).
+    // When the window system gives the focus back to the window itself (after a box, at start-up), it
+    // goes on to the next step's button.
     if (focusedComponent != nullptr && focusedComponent->isParentOf(this))
         takeBackKeyboardFocus();
 }
@@ -384,6 +458,30 @@ void FirmwareUpgradeComponent::showAlert(juce::MessageBoxIconType type, const ju
     JUCE_ASSERT_MESSAGE_THREAD
     // Without a component the box would be centred on whichever window has the focus, a terminal say.
     juce::AlertWindow::showMessageBox(type, title, message, {}, this);
+}
+
+void FirmwareUpgradeComponent::announce(const juce::String& text) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::AccessibilityHandler::postAnnouncement(text,
+                                                 juce::AccessibilityHandler::AnnouncementPriority::high);
+    if (settings.onAnnouncement != nullptr)
+        settings.onAnnouncement(text);
+}
+
+void FirmwareUpgradeComponent::announceStepDone(int step, const juce::String& whatItDid) const
+{
+    announce("Step " + juce::String(step + 1) + " of 5 done: " + whatItDid +
+             ". Next: " + UpgradeHelpers::buttonNameForStep(step + 1, serverMode) + ".");
+}
+
+void FirmwareUpgradeComponent::announceUploadShare(double share)
+{
+    const auto quarters = static_cast<int>(share * 4.0);
+    if (quarters <= uploadQuartersAnnounced || quarters >= 4)
+        return;
+    uploadQuartersAnnounced = quarters;
+    announce(juce::String(quarters * 25) + "% of the firmware written.");
 }
 
 void FirmwareUpgradeComponent::ensureMidiInputHandler()

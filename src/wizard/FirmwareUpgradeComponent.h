@@ -7,6 +7,7 @@
 #include "core/WriterLock.h"
 #include "midi/MidiService.h"
 #include "wizard/ProgressBarLook.h"
+#include "wizard/WizardLookAndFeel.h"
 #include "wizard/WizardSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,10 @@ class FirmwareServerClient;
 
     It owns every piece of state the steps share. Each step runs synchronously inside the click of its
     button, on the message thread.
+
+    By keyboard: the focus rests on the button of the step to do next, Tab moves through the buttons in
+    their layout, and Return or Space presses the focused one. Each step done, the upload's phases and
+    each result are announced to a screen reader.
 */
 class FirmwareUpgradeComponent : public juce::Component,
                                  public juce::Button::Listener,
@@ -46,6 +51,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Records a completed step (-1 for none), sets the progress and enables the step buttons. */
     void updateProgress(int step);
@@ -120,9 +127,27 @@ private:
     /** A modal message box centred on this wizard's window, with the framework's OK button. */
     void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message);
 
-    /** Takes the keyboard focus back once a dialog or box has closed. */
+    /** Takes the keyboard focus back once a dialog or box has closed: onto the next step's button. */
     void takeBackKeyboardFocus();
+
+    /** While a step runs the focus waits on the window itself: a box that opens then takes it from
+        there, and the window system, which gives a window back the focus where it lost it, gives it
+        back there too rather than to the button that started the step. */
+    void parkKeyboardFocus();
     void globalFocusChanged(juce::Component* focusedComponent) override;
+
+    /** The button of the step after the last one done, when it is enabled and no step runs; else
+        nullptr. */
+    juce::Button* nextStepButton();
+
+    /** Says the text to a screen reader (Narrator, VoiceOver), and to the settings' listener. */
+    void announce(const juce::String& text) const;
+
+    /** Announces a step done (0 to 3) with what it did, and the step to do next. */
+    void announceStepDone(int step, const juce::String& whatItDid) const;
+
+    /** Announces each quarter of the upload once, as it is reached. */
+    void announceUploadShare(double share);
 
     void ensureMidiInputHandler();
     void setWindowTitle(const juce::String& title);
@@ -145,6 +170,8 @@ private:
 
     MidiService& midiService;
     const WizardSettings settings;
+    // Every window's look while the wizard lives: the focus ring, and Space in JUCE's own boxes.
+    WizardLookAndFeel lookAndFeel;
 
     bool serverMode;
     juce::TooltipWindow tooltipWindow;
@@ -188,6 +215,8 @@ private:
     std::unique_ptr<WriterLock> writerLock; // from Erase, or Upgrade, to the end of the reset
     int productId = ProductHelpers::noProduct;
     bool upgradeRunning = false;
+    bool stepRunning = false; // from a click on a button until its step has returned
+    int uploadQuartersAnnounced = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FirmwareUpgradeComponent)
 };

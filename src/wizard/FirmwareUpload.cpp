@@ -22,6 +22,8 @@ void FirmwareUpgradeComponent::doUpgrade()
 
     for (auto& button : stepButtons)
         button.setEnabled(false);
+    uploadQuartersAnnounced = 0;
+    announce("Step 5 of 5: installing the firmware. Do not touch the controller until the result appears.");
 
     auto result = juce::Result::ok();
     {
@@ -107,12 +109,14 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::upgradeFirmware()
 void FirmwareUpgradeComponent::MidiInputHandler::uploadPhaseChanged(const juce::String& phaseText)
 {
     owner.progressLabel.setText(phaseText, juce::dontSendNotification);
+    owner.announce(phaseText);
 }
 
 void FirmwareUpgradeComponent::MidiInputHandler::uploadProgressed(double unitsDone, double totalUnits)
 {
     // The upload fills the last fifth of the bar, after the four steps before it.
     owner.progress = 0.8 + 0.2 * unitsDone / totalUnits;
+    owner.announceUploadShare(unitsDone / totalUnits);
 }
 
 } // namespace torvix

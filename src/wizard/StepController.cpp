@@ -30,20 +30,25 @@ juce::String withPortInUseAdvice(const juce::String& message)
 void FirmwareUpgradeComponent::buttonClicked(juce::Button* button)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (button == &stepButtons[0])
-        doConnect();
-    else if (button == &stepButtons[1])
-        doErase();
-    else if (button == &stepButtons[2])
-        doActivate();
-    else if (button == &stepButtons[3])
-        doStep4();
-    else if (button == &stepButtons[4])
-        doUpgrade();
-    else if (button == &midiSetupButton)
-        doMidiSetup();
-    else if (button == &leaveUpgradeModeButton)
-        doLeaveUpgradeMode();
+    {
+        const juce::ScopedValueSetter<bool> running(stepRunning, true);
+        parkKeyboardFocus();
+
+        if (button == &stepButtons[0])
+            doConnect();
+        else if (button == &stepButtons[1])
+            doErase();
+        else if (button == &stepButtons[2])
+            doActivate();
+        else if (button == &stepButtons[3])
+            doStep4();
+        else if (button == &stepButtons[4])
+            doUpgrade();
+        else if (button == &midiSetupButton)
+            doMidiSetup();
+        else if (button == &leaveUpgradeModeButton)
+            doLeaveUpgradeMode();
+    }
 
     takeBackKeyboardFocus();
 }
@@ -191,6 +196,7 @@ void FirmwareUpgradeComponent::doConnect()
 
     SetTitle(ProductHelpers::displayNameFor(productId));
     updateProgress(0);
+    announceStepDone(0, "connected to the " + ProductHelpers::displayNameFor(productId));
 }
 
 void FirmwareUpgradeComponent::doErase()
@@ -229,6 +235,7 @@ void FirmwareUpgradeComponent::doErase()
     modeSwitch.holdWhileTheControllerRestarts();
     if (upgradeModeEntry.requested)
         waitForTheUpgradePort(modeSwitch, before, inputsBefore);
+    announceStepDone(1, "the controller was asked to restart in firmware upgrade mode");
 }
 
 void FirmwareUpgradeComponent::doActivate()
@@ -283,6 +290,7 @@ void FirmwareUpgradeComponent::doActivate()
     if (handler.midiInput != nullptr && handler.midiOutput != nullptr)
     {
         updateProgress(2);
+        announceStepDone(2, "the firmware upgrade port is open");
         return;
     }
 

@@ -26,6 +26,9 @@ void FirmwareUpgradeComponent::showFailure(juce::MessageBoxIconType icon, const 
     supportReport.setOutcome(title.isEmpty() ? message : title + ": " + message);
     supportReport.notePorts(midiService);
 
+    // Built as a box of its own, not through the look that tells a screen reader of JUCE's boxes.
+    if (lookAndFeel.onBoxOpened != nullptr)
+        lookAndFeel.onBoxOpened(title, message);
     DialogHelpers::showFailure(*this, icon, title, message, supportReport.toText());
 }
 

@@ -7,12 +7,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace torvix
 {
 
 /** What the wizard takes from the build: the firmware server, the key of its catalogue and its limits, the
    web-site address quoted in the Load File instruction, the test-mode key, the waits of an upgrade, the
-   kind of file chooser and the one writer's lock. Tests hand it other values. */
+   kind of file chooser and the one writer's lock. Tests hand it other values, and listen to what the
+   wizard announces. */
 struct WizardSettings
 {
     juce::String firmwareServerBaseUrl{BuildSettings::firmwareServerBaseUrl};
@@ -30,6 +33,8 @@ struct WizardSettings
     // The lock taken before the controller is sent anything, and the name it shows other programs.
     juce::String writerLockName{WriterLock::controllersName};
     juce::String programName{"Trellan-M&X Olvex Upgrader"};
+    // Told each text the wizard announces to a screen reader, after it went there; on the message thread.
+    std::function<void(const juce::String&)> onAnnouncement;
 };
 
 } // namespace torvix

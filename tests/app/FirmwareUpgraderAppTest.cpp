@@ -1,6 +1,7 @@
 #include "app/FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
+#include "guisupport/AccessibilityWalk.h"
 #include "guisupport/CountingQuitApp.h"
 #include "guisupport/GuiHelpers.h"
 #include "guisupport/ModalBoxes.h"
@@ -206,7 +207,10 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
     auto* window = startAndConfirm();
     ASSERT_TRUE(window != nullptr && window->getPeer() != nullptr);
     auto& wizard = window->getWizard();
-    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    // The wizard's focus rests on the button of the step to do next.
+    auto* connect = torvix::test::findTextButton(wizard, "Connect");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(*connect));
     torvix::bTest = false;
 
     ModalBoxAnswerer answerer;
@@ -221,7 +225,7 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
         EXPECT_TRUE(wizard.hasKeyboardFocus(true));
     }
 
-    ASSERT_TRUE(torvix::test::giveKeyboardFocus(wizard));
+    ASSERT_TRUE(torvix::test::giveKeyboardFocus(*connect));
     answerer.expect("Please select the product you want to upgrade.").press("TrellanM Olvex");
     torvix::test::sendKeyPress(*window, juce::KeyPress(torvix::WizardSettings().testModeKey));
     EXPECT_TRUE(torvix::bTest);
@@ -230,6 +234,65 @@ TEST_F(UpgraderApp, TheAboutBoxGivesTheFocusBackToTheWizardWhichLeavesF1AndEscap
 
     EXPECT_TRUE(torvix::test::sendKeyPress(*window, juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_EQ(app->quitRequests, 1);
+}
+
+// The warning's two buttons by keyboard: its focus starts on OK; Tab moves to Cancel; Return and Space
+// press the button the focus is on.
+TEST_F(UpgraderApp, TheWarningTakesItsKeysWhereTheFocusIs)
+{
+    const juce::KeyPress returnKey{juce::KeyPress::returnKey}, spaceKey{juce::KeyPress::spaceKey},
+        tabKey{juce::KeyPress::tabKey};
+    struct Row
+    {
+        const char* label;
+        std::vector<juce::KeyPress> keys;
+        bool confirmed;
+    };
+    const Row rows[] = {
+        {"Return", {returnKey}, true},
+        {"Space", {spaceKey}, true},
+        {"Tab, Return", {tabKey, returnKey}, false},
+        {"Tab, Space", {tabKey, spaceKey}, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        app->shutdown();
+        app = nullptr; // one application object at a time
+        app = std::make_unique<CountingQuitApp>(bus);
+        ModalBoxAnswerer answerer;
+        answerer.expect(warningTitle).pressKeys(row.keys);
+        app->initialise({});
+        EXPECT_EQ(answerer.pendingAnswers(), 0);
+        EXPECT_EQ(app->quitRequests, row.confirmed ? 0 : 1);
+        ASSERT_NE(app->getMainWindow(), nullptr);
+        EXPECT_EQ(app->getMainWindow()->isVisible(), row.confirmed);
+    }
+}
+
+// A screen reader finds a role and a title for everything in the warning, the window and the About box.
+TEST_F(UpgraderApp, TheWarningTheWindowAndTheAboutBoxNameEveryControl)
+{
+    const auto everythingNamed = [](const ModalBox& box)
+    {
+        ASSERT_NE(box.component, nullptr);
+        const auto unnamed = torvix::test::componentsWithoutTitleOrRole(*box.component);
+        EXPECT_TRUE(unnamed.isEmpty()) << box.describe() << ":\n" << unnamed.joinIntoString("\n");
+    };
+    ModalBoxAnswerer answerer;
+    answerer.expect(warningTitle).run(everythingNamed).press("OK");
+    app->initialise({});
+    auto* window = app->getMainWindow();
+    ASSERT_TRUE(window != nullptr && window->isShowing());
+
+    const auto unnamed = torvix::test::componentsWithoutTitleOrRole(*window);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.joinIntoString("\n");
+    ASSERT_NE(window->getAccessibilityHandler(), nullptr);
+    EXPECT_EQ(window->getAccessibilityHandler()->getTitle(), "Trellan-M&X Olvex Upgrader V1.11");
+
+    answerer.expect(aboutTitle).run(everythingNamed).press("OK");
+    EXPECT_TRUE(torvix::test::sendKeyPress(*window, juce::KeyPress(juce::KeyPress::F1Key)));
+    EXPECT_EQ(answerer.pendingAnswers(), 0);
 }
 
 TEST_F(UpgraderApp, CloseButtonAndSystemQuitRequestQuitWithoutAsking)

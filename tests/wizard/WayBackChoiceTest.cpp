@@ -43,7 +43,7 @@ protected:
 };
 
 // Nothing known of the controller: the box opens with no button focused. Return and Space do nothing;
-// Tab moves to the models in their order.
+// Tab moves to the models in their order, and Return or Space presses the one the focus is on.
 TEST_F(WayBackByKeyboard, AStuckControllerGetsNoModelUntilTheUserMovesToOne)
 {
     struct Row
@@ -56,6 +56,7 @@ TEST_F(WayBackByKeyboard, AStuckControllerGetsNoModelUntilTheUserMovesToOne)
         {"Return and Space, then Escape", {returnKey, spaceKey, escapeKey}, ProductHelpers::noProduct},
         {"Return, then Tab twice and Return", {returnKey, tabKey, tabKey, returnKey}, 158},
         {"Tab and Return", {tabKey, returnKey}, 157},
+        {"Tab and Space", {tabKey, spaceKey}, 157},
     };
     auto stuck = quickRestart();
     stuck.startInUpgradeMode = true;
