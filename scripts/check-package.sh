@@ -170,6 +170,8 @@ fi
 # ---- Start the installed program without a display ------------------------------------------------
 # Under an identity of its own: an upgrader the user has open would otherwise take this start over.
 export TORVIX_UPGRADER_INSTANCE=package-check-$$
+# JUCE leaves the lock's file behind.
+trap 'rm -rf "$scratch"; rm -f "/var/tmp/juceAppLock_TrellanM&X Olvex Konfa $TORVIX_UPGRADER_INSTANCE" "/tmp/juceAppLock_TrellanM&X Olvex Konfa $TORVIX_UPGRADER_INSTANCE"' EXIT
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$root/usr/bin/TrellanUpgrader" </dev/null \
     >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" || status=$?

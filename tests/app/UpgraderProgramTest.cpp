@@ -47,8 +47,16 @@ class UpgraderProgram : public testing::Test
 protected:
     UpgraderProgram() { setInstance(testInstance); }
 
-    // Where every test runs in one process (Windows), the next one must not inherit the identity.
-    ~UpgraderProgram() override { setInstance({}); }
+    // Where every test runs in one process (Windows), the next one must not inherit the identity; and
+    // JUCE leaves the lock's file behind, one per identity.
+    ~UpgraderProgram() override
+    {
+        setInstance({});
+#if !JUCE_WINDOWS
+        for (const auto* folder : {"/var/tmp", "/tmp"})
+            juce::File(folder).getChildFile(instanceLockName()).deleteFile();
+#endif
+    }
 
     static void setInstance(const juce::String& name)
     {
