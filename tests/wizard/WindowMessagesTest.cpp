@@ -39,6 +39,10 @@ double contrast(juce::Colour a, juce::Colour b)
 // without a component to centre on, JUCE centres a box on whichever window is active.
 TEST_F(WindowMessages, BoxesAreCentredOnTheUpgradersWindowNotOnTheFocusedOne)
 {
+    // The system's own file chooser (Windows has one) is no box of the test's to answer.
+    auto settings = quickSettings();
+    settings.nativeFileChooser = false;
+    makeWizard(2000, settings);
     window.setTopLeftPosition(100, 80);
     juce::DocumentWindow other("Another program", juce::Colours::white, juce::DocumentWindow::closeButton);
     other.setBounds(860, 700, 300, 200);
