@@ -158,8 +158,14 @@ zcat "$root/usr/share/man/man1/TrellanUpgrader.1.gz" | grep -q '^\.SH "EXIT STAT
 # Every tag, information included, fails the check: the package's own override list
 # (packaging/debian/lintian-overrides) names the few that stay, each with its reason, and an override
 # that no longer matches is reported too.
+# A sanitizer's build is made without the release's hardening flags: lintian's hardening tags say so,
+# and are no fault of such a build's package.
+suppressed=()
+if grep -Eq '^TORVIX_(SANITIZE|TSAN):BOOL=(ON|1|TRUE|YES)$' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    suppressed=(--suppress-tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie)
+fi
 if command -v lintian >/dev/null; then
-    lintian --display-info --fail-on error,warning,info "$deb" >"$scratch/lintian.txt" 2>&1 || {
+    lintian --display-info --fail-on error,warning,info "${suppressed[@]}" "$deb" >"$scratch/lintian.txt" 2>&1 || {
         cat "$scratch/lintian.txt" >&2
         fail "lintian finds fault with $(basename "$deb")"
     }
