@@ -335,7 +335,8 @@ TEST_F(MakersRound, MakeTakesTheNotesBesideEachImageAndCheckReadsThemAsTheUpgrad
          "2.0 v1.11: the release notes do not have the catalogue's sha256",
          "2.0 v1.11: the release notes do not have the catalogue's sha256"},
         {"gone", [&] { notesFile.deleteFile(); },
-         "2.0 v1.11: its notes \"Trellan-X%20Olvex%20V2%201.11.txt\" asks the server for the file \"Trellan-X "
+         "2.0 v1.11: its notes \"Trellan-X%20Olvex%20V2%201.11.txt\" asks the server for the file "
+         "\"Trellan-X "
          "Olvex V2 1.11.txt\", which does not exist",
          "2.0 v1.11: the release notes could not be fetched: HTTP status 404"},
     };
