@@ -20,7 +20,6 @@ constexpr int tickMs = 50;
 constexpr int showDeadlineMs = 5000; // for the window to show a state the program has reached
 constexpr int watchdogGraceMs = 30000;
 constexpr int blockSize = EmulatedController::blockSize;
-constexpr std::uint8_t writeCommand = 0x01;
 
 void say(const juce::String& line)
 {
@@ -58,21 +57,24 @@ void GuidedTour::Watchdog::run()
 }
 
 //==================================================================================================
-GuidedTour::GuidedTour(FirmwareUpgraderApp& application, Simulation& sim, const juce::File& folder,
+GuidedTour::GuidedTour(FirmwareUpgraderApp& application, TourRig& tourRig, const juce::File& folder,
                        Route tourRoute, std::function<void(int)> finishedCallback, int deadline)
-    : app(application), simulation(sim), pictureFolder(folder), route(tourRoute),
+    : app(application), rig(tourRig), pictureFolder(folder), route(tourRoute),
       onFinished(std::move(finishedCallback)), deadlineMs(deadline),
       startMs(juce::Time::getMillisecondCounterHiRes()), watchdog(deadline + watchdogGraceMs)
 {
     if (route == Route::recovery)
         addRecoverySteps();
+    else if (route == Route::unplugged)
+        addUnpluggedSteps();
     else
         addUpgradeSteps();
 
-    const auto productId = simulation.getController().getProductId();
-    say(juce::String(route == Route::recovery ? "Guided recovery tour: " : "Guided tour: ") +
-        ProductHelpers::displayNameFor(productId) + " (product " + juce::String(productId) +
-        ") on a virtual MIDI bus, firmware server at " + simulation.getServer().getBaseUrl());
+    const auto productId = rig.getProductId();
+    const char* const names[] = {
+        "Guided tour: ", "Guided recovery tour: ", "Guided tour of an unplugged upload: "};
+    say(juce::String(names[static_cast<int>(route)]) + ProductHelpers::displayNameFor(productId) +
+        " (product " + juce::String(productId) + ") " + rig.describeSetting());
     say("Pictures go to " + pictureFolder.getFullPathName());
 
     startTimer(tickMs);
@@ -232,9 +234,8 @@ void GuidedTour::finishTour()
 int GuidedTour::summarise()
 {
     const auto problem = checkFlash();
-    const auto& controller = simulation.getController();
-    const auto productId = controller.getProductId();
-    const auto installed = simulation.installedVersion();
+    const auto productId = rig.getProductId();
+    const auto installed = rig.installedVersion();
 
     say("Summary");
     say("  Model:         " + ProductHelpers::displayNameFor(productId) + " (product " +
@@ -242,7 +243,7 @@ int GuidedTour::summarise()
         ")");
     if (route == Route::recovery)
         say("  Started:       in firmware upgrade mode only, flash erased; now " +
-            quoted(controller.getDeviceName()));
+            quoted(rig.getDeviceName()));
     if (chosenEntry != nullptr)
     {
         say("  Version:       " + chosenEntry->name + " v" + chosenEntry->version + " (" + chosenEntry->path +
@@ -271,22 +272,7 @@ juce::String GuidedTour::checkFlash() const
 {
     if (chosenEntry == nullptr)
         return "no firmware version was chosen";
-
-    const auto flash = simulation.getController().getFlash();
-    const auto& image = chosenEntry->image;
-    if (flash.size() < image.getSize())
-        return "the image is larger than the controller's flash";
-
-    const auto* bytes = static_cast<const std::uint8_t*>(image.getData());
-    for (size_t i = 0; i < flash.size(); ++i)
-    {
-        const auto expected = i < image.getSize() ? bytes[i] : std::uint8_t{0xFF};
-        if (flash[i] != expected)
-            return juce::String::formatted(
-                "the controller's flash holds 0x%02X at address %d where 0x%02X belongs", flash[i],
-                static_cast<int>(i), expected);
-    }
-    return {};
+    return rig.checkFlash(*chosenEntry);
 }
 
 bool GuidedTour::savePicture(const juce::String& name, juce::Component* box)
@@ -295,7 +281,7 @@ bool GuidedTour::savePicture(const juce::String& name, juce::Component* box)
     juce::Image windows;
     if (window != nullptr)
         windows = TourPictureHelpers::pictureOf(*window);
-    if (window != nullptr && route == Route::recovery && controllerWindow != nullptr)
+    if (window != nullptr && route != Route::upgrade && controllerWindow != nullptr)
         windows =
             TourPictureHelpers::besideEachOther(windows, TourPictureHelpers::pictureOf(*controllerWindow));
 
@@ -399,21 +385,12 @@ juce::String GuidedTour::whatTheWindowLacks(const Step& step)
 
 juce::String GuidedTour::modelTitle() const
 {
-    return "Firmware Upgrade: " + ProductHelpers::displayNameFor(simulation.getController().getProductId());
+    return "Firmware Upgrade: " + ProductHelpers::displayNameFor(rig.getProductId());
 }
 
 int GuidedTour::imageBlocks() const
 {
     return static_cast<int>((chosenEntry->image.getSize() + blockSize - 1) / blockSize);
-}
-
-int GuidedTour::writtenBlocks() const
-{
-    int count = 0;
-    for (const auto& packet : simulation.getController().getAcceptedPackets())
-        if (packet.command == writeCommand)
-            ++count;
-    return count;
 }
 
 } // namespace torvix

@@ -2,7 +2,7 @@
 
 #include "app/FirmwareUpgraderApp.h"
 #include "simulator/ControllerWindow.h"
-#include "testkit/Simulation.h"
+#include "simulator/TourRig.h"
 
 #include <functional>
 #include <optional>
@@ -12,7 +12,9 @@
 namespace torvix
 {
 
-/** Clicks through a whole upgrade in the simulator, as a user would, saving a picture of every step.
+/** Clicks through a whole upgrade, as a user would, saving a picture of every step: in the simulator,
+    or in the upgrader's window on the system's MIDI against a controller behind a real USB-MIDI stack
+    (the rig says which).
 
     A timer on the message thread watches the modal box in front and the wizard's buttons. The wizard's
     steps run inside their clicks with nested modal loops, so the timer keeps firing while a step runs:
@@ -23,7 +25,11 @@ namespace torvix
     The recovery route starts from a controller stuck in upgrade mode: it switches the controller off and
     on in its window, sees it come back in upgrade mode only, clicks Connect on the firmware-upgrade port,
     takes the way back the wizard then offers with the controller's model, and goes through the same steps
-    on that port. Its pictures show the controller's window beside the wizard.
+    on that port. Its pictures show the controller's window beside the wizard, where there is one.
+
+    The unplugged route loses the controller during the upload: it checks the failure box's words,
+    switches the controller off and on, takes the way back the wizard offers once it is back in upgrade
+    mode, and installs the firmware again from Connect.
 
     Each step prints one line on stdout and saves NN-name.png into the picture folder, once the window
     shows the state the step names: its buttons, its title, the value on the progress bar and, beside it,
@@ -41,10 +47,11 @@ public:
     enum class Route
     {
         upgrade,
-        recovery
+        recovery,
+        unplugged
     };
 
-    GuidedTour(FirmwareUpgraderApp& app, Simulation& simulation, const juce::File& pictureFolder, Route route,
+    GuidedTour(FirmwareUpgraderApp& app, TourRig& rig, const juce::File& pictureFolder, Route route,
                std::function<void(int exitStatus)> onFinished, int deadlineMs = 120000);
     ~GuidedTour() override;
 
@@ -108,16 +115,21 @@ private:
     // The routes, in GuidedTourSteps.cpp.
     void addUpgradeSteps();
     void addRecoverySteps();
-    void addStepsFromSelectVersion(int firstNumber);
+    void addUnpluggedSteps();
+    void addStepsUpToTheUpgradePort();
+    /** From Select Version to the end, or to the Upgrade click only. */
+    void addStepsFromSelectVersion(int firstNumber, bool toTheEnd = true);
     std::function<bool(juce::Component*)> whenEnabled(const char* caption);
     std::function<void(juce::Component*)> clicking(const char* caption);
     std::function<void(juce::Component*)> pressing(const char* caption);
-    juce::String checkControllerIsFirst(juce::Component* box);
+    juce::String pickController(juce::Component* box);
     bool upgradeDeviceIsBack();
     bool cameBackAfterPowerCycle();
     juce::String pickUpgradePort(juce::Component* box);
     juce::String takeVersion(juce::Component* box);
     juce::String checkReleaseNotesAreShown(juce::Component* box);
+    juce::String checkFailureBox(juce::Component* box);
+    void switchControllerOffAndOn();
     juce::String checkInstalledIsNamed();
     bool clickControllerButton(const juce::String& caption);
     juce::String controllerState() const;
@@ -132,10 +144,9 @@ private:
     bool clickWizardButton(const juce::String& caption);
     bool press(juce::Component* box, const juce::String& caption);
     int imageBlocks() const;
-    int writtenBlocks() const;
 
     FirmwareUpgraderApp& app;
-    Simulation& simulation;
+    TourRig& rig;
     const juce::File pictureFolder;
     const Route route;
     const std::function<void(int)> onFinished;

@@ -26,6 +26,8 @@ const juce::String alreadyInUpgradeModeTitle{"Firmware Upgrade"};
 const juce::String wayBackTitle{"Incomplete Firmware"};
 const juce::String versionDialogTitle{"Firmware Version"};
 const juce::String successTitle{"Firmware Upgrade Success"};
+const juce::String failureTitle{"Firmware Upgrade Error"};
+const juce::String uploadBrokenOff{"Could not write new firmware"};
 
 void say(const juce::String& line)
 {
@@ -64,6 +66,12 @@ std::function<void(juce::Component*)> GuidedTour::pressing(const char* caption)
 
 void GuidedTour::addUpgradeSteps()
 {
+    addStepsUpToTheUpgradePort();
+    addStepsFromSelectVersion(7);
+}
+
+void GuidedTour::addStepsUpToTheUpgradePort()
+{
     steps.push_back(
         {"01-warning", warningTitle, false, always, text("Start-up warning: OK"), pressing("OK")});
     steps.push_back({"02-connect",
@@ -74,7 +82,7 @@ void GuidedTour::addUpgradeSteps()
                      clicking("Connect"),
                      0.0});
     steps.push_back({"03-choose-device", deviceDialogTitle, false, [](Box b) { return listedItems(b) > 0; },
-                     [this](Box b) { return checkControllerIsFirst(b); }, pressing("Connect"), 0.0});
+                     [this](Box b) { return pickController(b); }, pressing("Connect"), 0.0});
     steps.push_back({"04-erase",
                      {},
                      false,
@@ -95,32 +103,36 @@ void GuidedTour::addUpgradeSteps()
     steps.push_back({"06-choose-upgrade-port", deviceDialogTitle, false,
                      [](Box b) { return indexOfUpgradePort(b) >= 0; },
                      [this](Box b) { return pickUpgradePort(b); }, pressing("Connect"), 0.4});
-    addStepsFromSelectVersion(7);
 }
 
 void GuidedTour::addRecoverySteps()
 {
     const auto upgradePortPicked = [this](Box b) { return pickUpgradePort(b); };
     const auto upgradePortListed = [](Box b) { return indexOfUpgradePort(b) >= 0; };
-    const auto model = ProductHelpers::displayNameFor(simulation.getController().getProductId());
+    const auto model = ProductHelpers::displayNameFor(rig.getProductId());
 
     steps.push_back(
         {"01-warning", warningTitle, false, always, text("Start-up warning: OK"), pressing("OK")});
     steps.push_back({"02-stuck",
                      {},
                      false,
-                     [this](Box) { return controllerWindow != nullptr; },
+                     [this](Box) {
+                         return rig.hasControllerWindow() ? controllerWindow != nullptr
+                                                          : getShownWindow() != nullptr;
+                     },
                      [this](Box) {
                          return "The controller after an interrupted upgrade (" + controllerState() +
                                 "): switch it off and on";
                      },
-                     [this](Box) { clickControllerButton(ControllerPanel::switchOffAndOnCaption); },
+                     [this](Box) { switchControllerOffAndOn(); },
                      0.0});
     steps.push_back(
         {"03-still-upgrade-mode",
          {},
          false,
-         [this](Box) { return cameBackAfterPowerCycle() && isEnabled("Connect"); },
+         // Its port counts once the system lists it: the device dialog's list is made once.
+         [this](Box)
+         { return cameBackAfterPowerCycle() && rig.isUpgradePortListed() && isEnabled("Connect"); },
          [this](Box)
          { return "Back, as \"Torvix firmware upgrade\" only: " + controllerState() + ". Connect"; },
          clicking("Connect"),
@@ -154,7 +166,55 @@ void GuidedTour::addRecoverySteps()
     addStepsFromSelectVersion(10);
 }
 
-void GuidedTour::addStepsFromSelectVersion(int n)
+void GuidedTour::addUnpluggedSteps()
+{
+    const auto upgradePortPicked = [this](Box b) { return pickUpgradePort(b); };
+    const auto upgradePortListed = [](Box b) { return indexOfUpgradePort(b) >= 0; };
+    const auto model = ProductHelpers::displayNameFor(rig.getProductId());
+
+    addStepsUpToTheUpgradePort();
+    addStepsFromSelectVersion(7, false);
+    steps.push_back({"10-upload-broken-off", failureTitle, false, always,
+                     [this](Box b) { return checkFailureBox(b); },
+                     [this](Box b)
+                     {
+                         switchControllerOffAndOn();
+                         press(b, "OK");
+                     }});
+    // The way back is taken once the controller is back, in upgrade mode as its firmware is incomplete.
+    steps.push_back({"11-choose-model", wayBackTitle, false,
+                     [this](Box) { return cameBackAfterPowerCycle() && rig.isUpgradePortListed(); },
+                     [this, model](Box b)
+                     {
+                         return "Back as " + quoted(rig.getDeviceName()) + "; the way back " +
+                                quoted(messageOf(*b)) + ": " + quoted(model);
+                     },
+                     [this, model](Box b) { press(b, model); }});
+    steps.push_back({"12-connect-again",
+                     {},
+                     false,
+                     whenEnabled("Connect"),
+                     text("Wizard back at its start: Connect"),
+                     clicking("Connect"),
+                     0.0});
+    steps.push_back({"13-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
+                     pressing("Connect"), 0.0});
+    steps.push_back({"14-erase",
+                     {},
+                     false,
+                     whenEnabled("Erase"),
+                     text("Taken as the model picked: Erase (already in upgrade mode: nothing is sent)"),
+                     clicking("Erase"),
+                     0.2,
+                     modelTitle()});
+    steps.push_back(
+        {"15-activate", {}, false, whenEnabled("Activate"), text("Activate"), clicking("Activate"), 0.4});
+    steps.push_back({"16-choose-upgrade-port", deviceDialogTitle, false, upgradePortListed, upgradePortPicked,
+                     pressing("Connect"), 0.4});
+    addStepsFromSelectVersion(17);
+}
+
+void GuidedTour::addStepsFromSelectVersion(int n, bool toTheEnd)
 {
     steps.push_back({picture(n, "select-version"),
                      {},
@@ -178,17 +238,19 @@ void GuidedTour::addStepsFromSelectVersion(int n)
                      },
                      clicking("Upgrade"),
                      0.8});
+    if (!toTheEnd)
+        return;
 
     // Only a picture, halfway through; passed over if the upload is already done.
     steps.push_back({picture(n + 3, "installing"),
                      {},
                      true,
-                     [this](Box) { return writtenBlocks() >= imageBlocks() / 2; },
+                     [this](Box) { return rig.getWrittenBlocks() >= imageBlocks() / 2; },
                      [this](Box)
                      {
                          if (controllerWindow != nullptr)
                              return "Installing: " + controllerState();
-                         return "Installing, block " + juce::String(writtenBlocks()) + " of " +
+                         return "Installing, block " + juce::String(rig.getWrittenBlocks()) + " of " +
                                 juce::String(imageBlocks());
                      },
                      nullptr});
@@ -199,10 +261,9 @@ void GuidedTour::addStepsFromSelectVersion(int n)
     steps.push_back({picture(n + 5, "finished"),
                      {},
                      false,
-                     [this](Box)
-                     {
+                     [this](Box) {
                          return isEnabled("Connect") && !isEnabled("Erase") &&
-                                simulation.getController().getMode() == EmulatedController::Mode::normal;
+                                rig.getMode() == EmulatedController::Mode::normal;
                      },
                      [this](Box) { return checkInstalledIsNamed(); },
                      nullptr,
@@ -210,19 +271,30 @@ void GuidedTour::addStepsFromSelectVersion(int n)
 }
 
 //==================================================================================================
-juce::String GuidedTour::checkControllerIsFirst(juce::Component* box)
+juce::String GuidedTour::pickController(juce::Component* box)
 {
-    const auto first = findComboBox(box)->getItemText(0);
-    const auto controller = simulation.getController().getDeviceName();
-    if (first != controller)
-        fail("the device dialog lists " + quoted(first) + " first, not the controller " + quoted(controller));
-    return "Device dialog, " + quoted(findComboBox(box)->getText()) + " selected: Connect";
+    // The dialog preselects the first port; a system may list others before the controller's (ALSA's
+    // "Midi Through" does), and a user then picks the controller's own. Its port is named after it.
+    auto* list = findComboBox(box);
+    const auto controller = rig.getDeviceName();
+    for (int i = 0; i < list->getNumItems(); ++i)
+    {
+        if (!list->getItemText(i).startsWith(controller) || controller.isEmpty())
+            continue;
+        if (i == 0)
+            return "Device dialog, " + quoted(list->getText()) + " selected: Connect";
+        list->setSelectedItemIndex(i, juce::sendNotificationSync);
+        return "Device dialog, " + quoted(list->getText()) + " picked among " +
+               juce::String(list->getNumItems()) + " ports: Connect";
+    }
+    fail("the device dialog does not list the controller " + quoted(controller));
+    return {};
 }
 
 bool GuidedTour::upgradeDeviceIsBack()
 {
     // A user waits for the controller to come back before going on; so does the tour.
-    if (simulation.getBus().getInputNames().joinIntoString("\n").contains(DeviceHelpers::upgradePortPhrase))
+    if (rig.isUpgradePortListed())
         return true;
     if (!std::exchange(toldAboutRestart, true))
         say("        the controller restarts in firmware upgrade mode...");
@@ -231,7 +303,7 @@ bool GuidedTour::upgradeDeviceIsBack()
 
 bool GuidedTour::cameBackAfterPowerCycle()
 {
-    const auto mode = simulation.getController().getMode();
+    const auto mode = rig.getMode();
     if (mode != EmulatedController::Mode::upgrade && !std::exchange(sawPowerCycle, true))
         say("        the controller is off, and starts again...");
     return sawPowerCycle && mode == EmulatedController::Mode::upgrade;
@@ -248,11 +320,11 @@ juce::String GuidedTour::takeVersion(juce::Component* box)
 {
     auto* list = findComboBox(box);
     const auto label = list->getText();
-    chosenEntry = simulation.getFirmware().findByLabel(simulation.getController().getProductId(), label);
+    chosenEntry = rig.getFirmware().findByLabel(rig.getProductId(), label);
     if (chosenEntry == nullptr)
         fail("the version dialog offers " + quoted(label) + ", which the server does not serve");
-    // The list counts only with its signature, checked with the simulation's key.
-    if (simulation.getServer().getSignaturesServed() == 0)
+    // The list counts only with its signature, checked with the server's key.
+    if (rig.getSignaturesServed() == 0)
         fail("the version dialog lists versions from a catalogue whose signature was never fetched");
     return "Version dialog, " + juce::String(list->getNumItems()) + " versions from the signed catalogue, " +
            quoted(label) + " selected" + checkReleaseNotesAreShown(box) + ": Load";
@@ -272,17 +344,36 @@ juce::String GuidedTour::checkReleaseNotesAreShown(juce::Component* box)
 
 juce::String GuidedTour::checkInstalledIsNamed()
 {
-    const auto& controller = simulation.getController();
     const auto expected = chosenEntry == nullptr
                               ? juce::String()
                               : InstalledFirmware::sentence(
                                     InstalledFirmware::fromCatalogue(chosenEntry->name, chosenEntry->version),
-                                    controller.getProductId());
+                                    rig.getProductId());
     auto* label = findLabelStartingWith(*getShownWindow(), "Installed ");
     if (label == nullptr || label->getText() != expected)
         fail("the window does not say " + quoted(expected));
-    return "Wizard back at its start, the controller back as " + quoted(controller.getDeviceName()) +
+    return "Wizard back at its start, the controller back as " + quoted(rig.getDeviceName()) +
            ", the window saying " + quoted(expected);
+}
+
+void GuidedTour::switchControllerOffAndOn()
+{
+    // Where the controller has a window, by its button, as a user of the simulator does.
+    if (rig.hasControllerWindow())
+        clickControllerButton(ControllerPanel::switchOffAndOnCaption);
+    else
+        rig.switchOffAndOn();
+}
+
+juce::String GuidedTour::checkFailureBox(juce::Component* box)
+{
+    const auto message = messageOf(*box);
+    if (!message.contains(uploadBrokenOff))
+        fail("the failure box says " + quoted(message) + ", not " + quoted(uploadBrokenOff));
+    if (rig.getMode() != EmulatedController::Mode::unplugged)
+        fail("the controller is not unplugged: " + controllerState());
+    return "Failure box " + quoted(message.upToFirstOccurrenceOf("\n", false, false)) + ", the controller " +
+           controllerState() + ": switch it off and on, OK";
 }
 
 bool GuidedTour::clickControllerButton(const juce::String& caption)
@@ -299,8 +390,8 @@ bool GuidedTour::clickControllerButton(const juce::String& caption)
 juce::String GuidedTour::controllerState() const
 {
     // What the controller's window shows, when there is one: the picture and the line tell the same.
-    const auto state = controllerWindow != nullptr ? controllerWindow->getPanel().shownState()
-                                                   : simulation.describeController();
+    const auto state =
+        controllerWindow != nullptr ? controllerWindow->getPanel().shownState() : rig.describeController();
     return state.upToFirstOccurrenceOf("\n", false, false);
 }
 

@@ -119,7 +119,7 @@ bool SimulatorApplication::startTour()
 
     // Any end before the tour has checked the flash is a failure.
     setApplicationReturnValue(1);
-    tour = std::make_unique<GuidedTour>(*this, *simulation, options.tourFolder,
+    tour = std::make_unique<GuidedTour>(*this, tourRig, options.tourFolder,
                                         options.recoveryTour ? GuidedTour::Route::recovery
                                                              : GuidedTour::Route::upgrade,
                                         [this](int exitStatus)

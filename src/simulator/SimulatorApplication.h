@@ -3,6 +3,7 @@
 #include "app/FirmwareUpgraderApp.h"
 #include "simulator/ControllerWindow.h"
 #include "simulator/GuidedTour.h"
+#include "simulator/SimulationTourRig.h"
 #include "simulator/SimulatorOptions.h"
 #include "testkit/Simulation.h"
 
@@ -47,6 +48,7 @@ private:
 
     const SimulatorOptions options;
     const std::unique_ptr<Simulation> simulation;
+    SimulationTourRig tourRig{*simulation};
     std::unique_ptr<GuidedTour> tour;
     std::unique_ptr<ControllerWindow> controllerWindow;
 
