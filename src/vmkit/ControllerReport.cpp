@@ -70,6 +70,14 @@ bool writeText(const juce::String& path, const std::string& text)
     out << text;
     return static_cast<bool>(out.flush());
 }
+
+// Whoever reads the file sees the old line or the new one, never half of it.
+void replaceText(const juce::String& path, const juce::String& text)
+{
+    const auto part = path + ".part";
+    if (writeText(part, text.toStdString()))
+        std::rename(part.toRawUTF8(), path.toRawUTF8());
+}
 } // namespace
 
 ControllerReport::ControllerReport() : startMs(juce::Time::getMillisecondCounterHiRes()) {}
@@ -101,9 +109,24 @@ void ControllerReport::writeStatusIfChanged(const EmulatedController& controller
     if (line == lastStatus)
         return;
     lastStatus = line;
-    const auto part = path + ".part";
-    if (writeText(part, line.toStdString()))
-        std::rename(part.toRawUTF8(), path.toRawUTF8());
+    replaceText(path, line);
+}
+
+void ControllerReport::writeFlashDigestIfChanged(const EmulatedController& controller,
+                                                 const juce::String& path)
+{
+    // Hashing the flash under software emulation takes a while: not after every block.
+    const auto status = controller.getStatus();
+    const auto moment = juce::String(nameOf(status.mode)) + (status.erased ? " erased" : "");
+    if (moment == lastFlashMoment)
+        return;
+    lastFlashMoment = moment;
+    const auto flash = controller.getFlash();
+    const auto digest = juce::SHA256(flash.data(), flash.size()).toHexString() + "\n";
+    if (digest == lastFlashDigest)
+        return;
+    lastFlashDigest = digest;
+    replaceText(path, digest);
 }
 
 bool ControllerReport::writeFlash(const EmulatedController& controller, const juce::String& path) const

@@ -24,6 +24,11 @@ public:
     /** One line, "<mode> <blocks written> <device name>", written anew (by a rename) when it changed. */
     void writeStatusIfChanged(const EmulatedController& controller, const juce::String& path);
 
+    /** The flash's SHA-256 (64 hexadecimal digits and a newline), written anew (by a rename) when the
+        controller's mode or its erase changed: the flash is read only then, so this names the flash of
+        an upload once the controller has restarted after it or was unplugged during it. */
+    void writeFlashDigestIfChanged(const EmulatedController& controller, const juce::String& path);
+
     bool writeFlash(const EmulatedController& controller, const juce::String& path) const;
 
     /** The report as JSON. */
@@ -34,6 +39,8 @@ private:
     std::mutex lock;
     std::vector<std::pair<double, juce::String>> devices;
     juce::String lastStatus;
+    juce::String lastFlashMoment;
+    juce::String lastFlashDigest;
 
     EmulatedController::Mode mode = EmulatedController::Mode::normal;
     juce::String deviceName;

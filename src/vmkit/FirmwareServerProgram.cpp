@@ -25,17 +25,43 @@ bool writeImages(const SampleFirmware& firmware, const juce::File& folder)
     }
     return true;
 }
+
+void waitForTheEnd(const FirmwareServer& server, const sigset_t& signals, const std::string& signaturesPath)
+{
+    if (signaturesPath.empty())
+    {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        return;
+    }
+    const juce::File file(signaturesPath);
+    const auto part = file.getSiblingFile(file.getFileName() + ".part");
+    int written = -1;
+    const timespec slice{0, 50 * 1000 * 1000};
+    while (sigtimedwait(&signals, nullptr, &slice) < 0)
+    {
+        const auto served = server.getSignaturesServed();
+        if (served == written)
+            continue;
+        written = served;
+        // Replaced whole, so that a reader never sees half a number.
+        if (part.replaceWithText(juce::String(served) + "\n", false, false, "\n"))
+            part.moveFileTo(file);
+    }
+}
 } // namespace
 
 int FirmwareServerProgram::run(const std::vector<std::string>& arguments)
 {
-    std::string urlPath, keyPath, imagesPath;
+    std::string urlPath, keyPath, imagesPath, signaturesPath;
     CLI::App app{"The simulator's firmware server on 127.0.0.1, as a program of its own",
                  "torvix-firmware-server"};
     app.add_option("--base-url-file", urlPath, "where the server's base URL goes once it listens")
         ->required();
     app.add_option("--public-key-file", keyPath, "where the catalogue's public key goes")->required();
     app.add_option("--images", imagesPath, "a folder to write the sample images into");
+    app.add_option("--signatures-file", signaturesPath,
+                   "rewritten with the number of catalogue signatures served whenever it grows");
     std::vector<const char*> argv{"torvix-firmware-server"};
     for (const auto& argument : arguments)
         argv.push_back(argument.c_str());
@@ -74,8 +100,7 @@ int FirmwareServerProgram::run(const std::vector<std::string>& arguments)
         return 1;
     }
 
-    int signal = 0;
-    sigwait(&signals, &signal);
+    waitForTheEnd(server, signals, signaturesPath);
     return 0;
 }
 

@@ -35,6 +35,7 @@ struct Options
     std::string reportPath;
     std::string flashPath;
     std::string statusPath;
+    std::string flashDigestPath;
 };
 
 void addOptions(CLI::App& app, Options& options)
@@ -61,6 +62,8 @@ void addOptions(CLI::App& app, Options& options)
     app.add_option("--flash", options.flashPath, "where the flash's content goes at the end");
     app.add_option("--status", options.statusPath,
                    "rewritten at every change: the mode, the blocks written and the device's name");
+    app.add_option("--flash-digest", options.flashDigestPath,
+                   "rewritten whenever the mode changes: the flash's SHA-256");
 }
 
 EmulatedController::Settings settingsFrom(const Options& options, const SampleFirmware& firmware)
@@ -91,7 +94,7 @@ sigset_t answeredSignals()
 }
 
 void runUntilTold(EmulatedController& controller, const EmulatorFaults& faults, const sigset_t& signals,
-                  ControllerReport& report, const std::string& statusPath)
+                  ControllerReport& report, const Options& options)
 {
     // Switched off and on, the controller is plugged back in for good: the unplug was the cable's.
     auto afterPowerCycle = faults;
@@ -107,8 +110,11 @@ void runUntilTold(EmulatedController& controller, const EmulatorFaults& faults, 
         }
         else if (signal > 0)
             return;
-        if (!statusPath.empty())
-            report.writeStatusIfChanged(controller, juce::String(statusPath));
+        // The digest first: once the status line names a mode, the digest is at most one turn behind it.
+        if (!options.flashDigestPath.empty())
+            report.writeFlashDigestIfChanged(controller, juce::String(options.flashDigestPath));
+        if (!options.statusPath.empty())
+            report.writeStatusIfChanged(controller, juce::String(options.statusPath));
     }
 }
 } // namespace
@@ -148,7 +154,7 @@ int UsbControllerProgram::run(const std::vector<std::string>& arguments)
         GadgetTransport transport(gadget, [&report](const juce::String& name) { report.noteDevice(name); });
         const auto settings = settingsFrom(options, firmware);
         EmulatedController controller(transport, options.model, settings);
-        runUntilTold(controller, settings.faults, signals, report, options.statusPath);
+        runUntilTold(controller, settings.faults, signals, report, options);
         report.take(controller);
         if (!options.flashPath.empty())
             report.writeFlash(controller, juce::String(options.flashPath));
