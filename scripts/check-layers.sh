@@ -5,6 +5,7 @@
 #   app -> wizard -> core (the engine) -> midi;  cli -> core;  testkit -> midi
 #   simulator on top of app and testkit;  clisim on top of cli and testkit;  catalogue -> core
 #   vmkit (the test kit's programs for a real USB-MIDI stack) on top of testkit
+#   vmtour (the window's tour through that stack) on top of simulator
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
 
@@ -18,6 +19,7 @@ declare -A allowed=(
     [simulator]="simulator app wizard core midi testkit BuildSettings.h"
     [clisim]="clisim cli core midi testkit BuildSettings.h"
     [vmkit]="vmkit testkit midi"
+    [vmtour]="vmtour simulator app wizard core midi testkit BuildSettings.h"
     [catalogue]="catalogue core midi BuildSettings.h"
 )
 headless="midi core testkit cli clisim catalogue vmkit"

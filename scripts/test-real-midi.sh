@@ -28,11 +28,12 @@ bash "$repo_root/scripts/setup.sh" qemu-system-x86 busybox-static cpio alsa-util
 source "$repo_root/scripts/lib/vm-kernel.sh"
 vm_prepare_kernel
 
-# The programs the cases run: the shipped command line, and the test kit's controller and server.
+# The programs the cases run: the shipped command line, the test kit's controller and server, and the
+# window led by the guided tour.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo_root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$repo_root" -B "$build_dir" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target trellan-upgrade torvix-usb-controller torvix-firmware-server \
+cmake --build "$build_dir" -j"$(nproc)" --target trellan-upgrade torvix-usb-controller torvix-firmware-server torvix-window-tour \
     >"$build_dir/real-midi-build.log" 2>&1 || {
     tail -n 30 "$build_dir/real-midi-build.log"
     exit 1

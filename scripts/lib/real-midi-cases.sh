@@ -241,13 +241,15 @@ cases=(
     "upload figures, 16 KiB|case_upload_figures 16384|90"
     "upload figures, 63487 B|case_upload_figures 63487|120"
 )
+# shellcheck source=real-midi-window-cases.sh
+source "$repo_root/scripts/lib/real-midi-window-cases.sh"
 
 # ---- Running ---------------------------------------------------------------------------------------
 start_server() {
     rm -rf "$server_dir"
     mkdir -p "$server_dir"
     "$server_program" --base-url-file "$server_dir/url" --public-key-file "$server_dir/key" \
-        --images "$server_dir/images" >"$server_dir/log" 2>&1 &
+        --images "$server_dir/images" --signatures-file "$server_dir/signatures" >"$server_dir/log" 2>&1 &
     server_pid=$!
     wait_until 15 test -s "$server_dir/url"
 }

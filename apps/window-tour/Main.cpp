@@ -1,0 +1,3 @@
+#include "vmtour/WindowTourApplication.h"
+
+START_JUCE_APPLICATION(torvix::WindowTourApplication)
