@@ -88,7 +88,7 @@ juce::String UsbStackTourRig::describeController() const
     case Mode::restarting:
         return "Restarting..." + device;
     case Mode::unplugged:
-        return "Unplugged after " + juce::String(status.blocksWritten) + " blocks" + device;
+        return "Unplugged" + device;
     case Mode::upgrade:
         break;
     }
