@@ -5,11 +5,6 @@
 namespace torvix
 {
 
-namespace
-{
-constexpr std::uint8_t writeCommand = 0x01;
-}
-
 SimulationTourRig::SimulationTourRig(Simulation& sim) : simulation(sim) {}
 
 int SimulationTourRig::getProductId() const
@@ -40,11 +35,7 @@ bool SimulationTourRig::isUpgradePortListed() const
 
 int SimulationTourRig::getWrittenBlocks() const
 {
-    int count = 0;
-    for (const auto& packet : simulation.getController().getAcceptedPackets())
-        if (packet.command == writeCommand)
-            ++count;
-    return count;
+    return simulation.getController().getStatus().blocksWritten;
 }
 
 juce::String SimulationTourRig::checkFlash(const SampleFirmware::Entry& entry) const

@@ -26,7 +26,8 @@ public:
     virtual juce::String describeController() const = 0;
     /** The upgrader's MIDI service lists a firmware-upgrade port. */
     virtual bool isUpgradePortListed() const = 0;
-    /** Write blocks the controller accepted, for the picture taken halfway through the upload. */
+    /** Write blocks the controller accepted since its last erase, for the picture taken halfway through
+        the upload. */
     virtual int getWrittenBlocks() const = 0;
     /** What is wrong with the controller's flash for this image; empty when it holds exactly it. */
     virtual juce::String checkFlash(const SampleFirmware::Entry& image) const = 0;
