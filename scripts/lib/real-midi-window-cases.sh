@@ -28,7 +28,7 @@ window_tour() {
     [[ $cli_status -eq 0 ]] || fail "the tour ended with $cli_status: $(grep -m 1 'failed' "$case_dir/tour.out")"
 }
 
-# window_controller NUMBER ARGUMENTS...: a controller that also keeps its flash's SHA-256 up to date.
+# window_controller ARGUMENTS...: controller 0, which also keeps its flash's SHA-256 up to date.
 window_controller() {
     start_controller 0 --flash-digest "$case_dir/controller0.sha256" "$@"
 }
