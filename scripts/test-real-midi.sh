@@ -19,10 +19,11 @@ set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$(realpath -m "${BUILD_DIR:-$repo_root/build}")
 run_dir=$build_dir/real-midi
+windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-$repo_root/build-windows}")
 vm_timeout=${VM_TIMEOUT:-900}
 stage_start=$SECONDS
 
-bash "$repo_root/scripts/setup.sh" qemu-system-x86 busybox-static cpio alsa-utils python3
+bash "$repo_root/scripts/setup.sh" qemu-system-x86 busybox-static cpio alsa-utils python3 wine wine64
 
 # shellcheck source=lib/vm-kernel.sh
 source "$repo_root/scripts/lib/vm-kernel.sh"
@@ -65,7 +66,8 @@ make_initramfs "$initramfs"
 # boot LOG TIMEOUT GUEST_SCRIPT ACCEL: the machine's console goes to LOG; returns qemu's status (124
 # on time-out).
 boot() {
-    local log=$1 limit=$2 script=$3 accel=$4 cpu=max
+    # Without SMAP: with it, Wine's start-up makes the guest kernel oops under emulation.
+    local log=$1 limit=$2 script=$3 accel=$4 cpu=max,-smap
     [[ $accel == kvm ]] && cpu=host
     local append="console=ttyS0 quiet panic=-1 tv_kver=$vm_kernel_version tv_tree=$vm_kernel_tree"
     append+=" tv_results=$run_dir tv_script=$script"
@@ -111,6 +113,7 @@ accel=$(choose_accel)
 # What the guest needs to know, beside the command line's few words.
 {
     printf 'repo_root=%q\nbuild_dir=%q\nrun_dir=%q\n' "$repo_root" "$build_dir" "$run_dir"
+    printf 'windows_build_dir=%q\n' "$windows_build_dir"
     printf 'case_filter=(%s)\n' "$(printf '%q ' "$@")"
 } >"$run_dir/guest.env"
 

@@ -241,6 +241,8 @@ cases=(
     "upload figures, 16 KiB|case_upload_figures 16384|90"
     "upload figures, 63487 B|case_upload_figures 63487|120"
 )
+# shellcheck source=real-midi-wine-cases.sh
+source "$repo_root/scripts/lib/real-midi-wine-cases.sh"
 
 # ---- Running ---------------------------------------------------------------------------------------
 start_server() {
