@@ -94,6 +94,11 @@ print(report["exitCode"] if isinstance(report, dict) and isinstance(report.get("
     cli_status=$reported
 }
 
+# expect_said NAME TEXT: the program's messages (standard error, with --json) include TEXT.
+expect_said() {
+    grep -qF -- "$2" "$case_dir/$1.err" || fail "$1 did not say \"$2\": $(tail -n 2 "$case_dir/$1.err")"
+}
+
 case_wine_list() {
     local model=$1 port="${port_of[$1]} MIDI 1"
     start_controller 0 --model "$model" || return 1
@@ -110,8 +115,18 @@ EOF
     expect_controller 0 --untouched
 }
 
+case_wine_recover() {
+    local model=$1
+    start_controller 0 --model "$model" --stuck || return 1
+    wine_cli recover recover --model "$model" --latest --yes || return 1
+    expect_status 0 recover || return 1
+    expect_said recover "Your firmware has been upgraded!" || return 1
+    expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[$model]}" --mode normal
+}
+
 cases+=(
     "wine list 157|case_wine_list 157|120"
     "wine list 158|case_wine_list 158|90"
     "wine list 171|case_wine_list 171|90"
+    "wine recover 158|case_wine_recover 158|150"
 )
