@@ -124,9 +124,27 @@ case_wine_recover() {
     expect_controller 0 --sessions full --image "$server_dir/images/${newest_image[$model]}" --mode normal
 }
 
+# The request, then the word that the controller did not come back (Wine's WinMM cannot show a running
+# program the re-enumerated port), then the upload as a recovery in a new process.
+case_wine_upgrade_file() {
+    local model=$1 image=$server_dir/images/${older_image[$1]}
+    start_controller 0 --model "$model" || return 1
+    wine_cli upgrade upgrade --file "$(windows_path "$image")" --yes || return 1
+    expect_status 5 upgrade || return 1
+    expect_said upgrade "Asked the controller to restart in firmware upgrade mode" || return 1
+    expect_said upgrade "did not come back as \"Torvix firmware upgrade\" within 15 s" || return 1
+    controller_in_mode 0 upgrade || fail "the controller is $(controller_mode 0), not in upgrade mode" || return 1
+    wait_until 15 port_listed "Torvix firmware upgrade" || fail "the host does not list the upgrade port" || return 1
+    wine_cli recover recover --model "$model" --file "$(windows_path "$image")" --yes || return 1
+    expect_status 0 recover || return 1
+    expect_said recover "Your firmware has been upgraded!" || return 1
+    expect_controller 0 --sessions full --image "$image" --mode normal
+}
+
 cases+=(
     "wine list 157|case_wine_list 157|120"
     "wine list 158|case_wine_list 158|90"
     "wine list 171|case_wine_list 171|90"
     "wine recover 158|case_wine_recover 158|150"
+    "wine upgrade --file 171, then recover --file|case_wine_upgrade_file 171|210"
 )
