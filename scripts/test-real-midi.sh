@@ -2,7 +2,8 @@
 # Runs trellan-upgrade against controllers behind a real USB-MIDI stack: a virtual machine booted from
 # Debian 12's own kernel, with a USB MIDI gadget on the kernel's dummy host controller for each
 # controller, snd-usb-audio and ALSA's sequencer in between, and the test kit's controller program
-# behind the gadget's side of the cable.
+# behind the gadget's side of the cable. The cases whose names start with "wine" run the Windows build's
+# trellan-upgrade.exe there under Wine, whose ALSA driver reaches the same ports.
 #
 #   scripts/test-real-midi.sh                 every case
 #   scripts/test-real-midi.sh list upgrade    only the cases whose names start with these words
@@ -13,7 +14,8 @@
 # the exit status is 0 only when every case passed within its time.
 #
 # Settings: VM_TIMEOUT (whole run, seconds, default 900), VM_ACCEL (tcg, kvm or probe: the default
-# probes KVM once and remembers the answer), VM_SMP (default 2), TORVIX_VM_CACHE (the kernel's cache).
+# probes KVM once and remembers the answer), VM_SMP (default 2), TORVIX_VM_CACHE (the kernel's cache),
+# WINDOWS_BUILD_DIR (where scripts/build-windows.sh put trellan-upgrade.exe, default build-windows/).
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
