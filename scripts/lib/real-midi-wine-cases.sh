@@ -24,12 +24,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # that needs them (a fresh prefix costs about half a minute under emulation), reused by the others.
 wine_ready() {
     [[ -f $wine_root/ready ]] && return 0
+    # A case that ran out of time while making it leaves it half made: the others need not wait as long.
+    [[ -f $wine_root/begun ]] && { fail "the Wine prefix was not made in an earlier case"; return 1; }
     local built=$windows_build_dir/trellan-upgrade.exe
     [[ -f $built ]] ||
         fail "$built is missing: run scripts/build-windows.sh first (or set WINDOWS_BUILD_DIR)" || return 1
     [[ -x $wine_loader ]] || fail "Wine is not installed ($wine_loader is missing)" || return 1
     rm -rf "$wine_root"
     mkdir -p "$wine_root/bin" "$WINEPREFIX"
+    touch "$wine_root/begun"
     cp "$built" "$wine_root/bin/"
     local library
     for library in "$windows_build_dir"/*.dll; do
@@ -142,9 +145,9 @@ case_wine_upgrade_file() {
 }
 
 cases+=(
-    "wine list 157|case_wine_list 157|120"
+    "wine list 157|case_wine_list 157|240"
     "wine list 158|case_wine_list 158|90"
     "wine list 171|case_wine_list 171|90"
-    "wine recover 158|case_wine_recover 158|150"
-    "wine upgrade --file 171, then recover --file|case_wine_upgrade_file 171|210"
+    "wine recover 158|case_wine_recover 158|180"
+    "wine upgrade --file 171, then recover --file|case_wine_upgrade_file 171|240"
 )
