@@ -2,7 +2,8 @@
 # Runs trellan-upgrade against controllers behind a real USB-MIDI stack: a virtual machine booted from
 # Debian 12's own kernel, with a USB MIDI gadget on the kernel's dummy host controller for each
 # controller, snd-usb-audio and ALSA's sequencer in between, and the test kit's controller program
-# behind the gadget's side of the cable.
+# behind the gadget's side of the cable. The cases whose names start with "wine" run the Windows build's
+# trellan-upgrade.exe there under Wine, whose ALSA driver reaches the same ports.
 #
 #   scripts/test-real-midi.sh                 every case
 #   scripts/test-real-midi.sh list upgrade    only the cases whose names start with these words
@@ -12,17 +13,19 @@
 # unchanged; results and logs come back into $BUILD_DIR/real-midi/. One line per case and a summary;
 # the exit status is 0 only when every case passed within its time.
 #
-# Settings: VM_TIMEOUT (whole run, seconds, default 900), VM_ACCEL (tcg, kvm or probe: the default
-# probes KVM once and remembers the answer), VM_SMP (default 2), TORVIX_VM_CACHE (the kernel's cache).
+# Settings: VM_TIMEOUT (whole run, seconds, default 1800), VM_ACCEL (tcg, kvm or probe: the default
+# probes KVM once and remembers the answer), VM_SMP (default 2), TORVIX_VM_CACHE (the kernel's cache),
+# WINDOWS_BUILD_DIR (where scripts/build-windows.sh put trellan-upgrade.exe, default build-windows/).
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$(realpath -m "${BUILD_DIR:-$repo_root/build}")
 run_dir=$build_dir/real-midi
-vm_timeout=${VM_TIMEOUT:-900}
+windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-$repo_root/build-windows}")
+vm_timeout=${VM_TIMEOUT:-1800}
 stage_start=$SECONDS
 
-bash "$repo_root/scripts/setup.sh" qemu-system-x86 busybox-static cpio alsa-utils python3
+bash "$repo_root/scripts/setup.sh" qemu-system-x86 busybox-static cpio alsa-utils python3 wine wine64
 
 # shellcheck source=lib/vm-kernel.sh
 source "$repo_root/scripts/lib/vm-kernel.sh"
@@ -66,7 +69,8 @@ make_initramfs "$initramfs"
 # boot LOG TIMEOUT GUEST_SCRIPT ACCEL: the machine's console goes to LOG; returns qemu's status (124
 # on time-out).
 boot() {
-    local log=$1 limit=$2 script=$3 accel=$4 cpu=max
+    # Without SMAP: with it, Wine's start-up makes the guest kernel oops under emulation.
+    local log=$1 limit=$2 script=$3 accel=$4 cpu=max,-smap
     [[ $accel == kvm ]] && cpu=host
     local append="console=ttyS0 quiet panic=-1 tv_kver=$vm_kernel_version tv_tree=$vm_kernel_tree"
     append+=" tv_results=$run_dir tv_script=$script"
@@ -112,6 +116,7 @@ accel=$(choose_accel)
 # What the guest needs to know, beside the command line's few words.
 {
     printf 'repo_root=%q\nbuild_dir=%q\nrun_dir=%q\n' "$repo_root" "$build_dir" "$run_dir"
+    printf 'windows_build_dir=%q\n' "$windows_build_dir"
     printf 'case_filter=(%s)\n' "$(printf '%q ' "$@")"
 } >"$run_dir/guest.env"
 

@@ -243,6 +243,8 @@ cases=(
 )
 # shellcheck source=real-midi-window-cases.sh
 source "$repo_root/scripts/lib/real-midi-window-cases.sh"
+# shellcheck source=real-midi-wine-cases.sh
+source "$repo_root/scripts/lib/real-midi-wine-cases.sh"
 
 # ---- Running ---------------------------------------------------------------------------------------
 start_server() {
