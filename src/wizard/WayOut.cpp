@@ -16,11 +16,6 @@ namespace torvix
 
 namespace
 {
-void showAlert(juce::MessageBoxIconType type, const juce::String& title, const juce::String& message)
-{
-    juce::AlertWindow::showMessageBox(type, title, message, {}, nullptr);
-}
-
 juce::String quoted(const juce::String& name)
 {
     return "\"" + TextHelpers::forDisplay(name) + "\"";
