@@ -66,6 +66,7 @@ TEST_F(WindowPainting, EveryRepaintRequestIsPaintedAndThePumpStopsWhereVerticalB
 
 TEST_F(WindowPainting, AWindowLeftUnpaintedForAWhileStaysWhereItIs)
 {
+    RepaintPump pump; // as in the program: without it, under Wine, the window would not paint again
     PaintBufferKeeper keeper;
     juce::DocumentWindow window("Stays where it is", juce::Colours::lightgrey,
                                 juce::DocumentWindow::closeButton, false);
