@@ -4,7 +4,8 @@
 # installer (what it asks about an upgrader installed already, silent installs that replace one installed
 # elsewhere and reinstall the same version, the installed command line, and a silent uninstall that
 # leaves nothing); on
-# a private X display, the window tests and the simulator's guided tour.
+# a private X display, the window tests and the simulator's guided tour, with what the screen showed of
+# each of its pictures.
 #
 #   scripts/test-windows.sh                         everything
 #   scripts/test-windows.sh --gtest_filter=Ab.*     arguments go to the engine's test program
@@ -17,6 +18,9 @@ set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$repo_root/build-windows}
+
+# The tour's screen check reads the screen and compares pictures with ImageMagick.
+bash "$repo_root/scripts/setup.sh" imagemagick
 
 # Debian keeps the 64-bit loader and server off the PATH.
 wine=/usr/lib/wine/wine64
@@ -41,6 +45,8 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # shellcheck source=lib/xvfb.sh
 source "$repo_root/scripts/lib/xvfb.sh"
+# shellcheck source=lib/screen-check.sh
+source "$repo_root/scripts/lib/screen-check.sh"
 
 # One server for every program of the run, the prefix's creation included. Its programs go before the
 # display they draw on.
@@ -213,22 +219,30 @@ run_window_tests()
             tee "$test_logs/window.txt")
 }
 
-# The guided tour passes only when the emulated controller's flash holds the image it chose.
+# The guided tour passes only when the emulated controller's flash holds the image it chose, and when the
+# screen showed each of its pictures' windows as the program drew them, the upgrader's window staying
+# where it was (scripts/lib/screen-check.sh).
 run_guided_tour()
 {
     start_window_display
-    local folder output started
+    local folder output started tour_pid tour_status=0 screen_status=0
     folder=$(mktemp -d)
     output=$folder/tour.txt
     started=$SECONDS
-    if DISPLAY=$window_display timeout 300 "$wine" "$build_dir/TrellanSimulator.exe" --tour \
-        "$("$wine" winepath -w "$folder/pictures" 2>/dev/null | tr -d '\r')" >"$output" 2>&1 &&
-        grep -q "verified in the controller's flash" "$output"; then
-        echo "TrellanSimulator.exe --tour: $(grep '^Tour passed' "$output" | tr -d '\r') ($((SECONDS - started)) s)"
+    DISPLAY=$window_display timeout 300 "$wine" "$build_dir/TrellanSimulator.exe" --tour \
+        "$("$wine" winepath -w "$folder/pictures" 2>/dev/null | tr -d '\r')" \
+        --screen-check "$("$wine" winepath -w "$folder/screen" 2>/dev/null | tr -d '\r')" >"$output" 2>&1 &
+    tour_pid=$!
+    DISPLAY=$window_display serve_screen_check "$folder/screen" "$tour_pid" torvix >"$folder/screen.txt" 2>&1 ||
+        screen_status=1
+    wait "$tour_pid" || tour_status=$?
+    if [ $tour_status -eq 0 ] && grep -q "verified in the controller's flash" "$output" && [ $screen_status -eq 0 ]; then
+        echo "TrellanSimulator.exe --tour: $(grep '^Tour passed' "$output" | tr -d '\r') ($((SECONDS - started)) s);" \
+            "the screen showed all $(grep -c ': as drawn' "$folder/screen.txt") pictures' windows as drawn"
         rm -rf "$folder"
     else
-        cat "$output" >&2
-        echo "TrellanSimulator.exe --tour failed; its pictures: $folder/pictures" >&2
+        cat "$output" "$folder/screen.txt" >&2
+        echo "TrellanSimulator.exe --tour failed; its pictures: $folder/pictures, the screen's: $folder/screen" >&2
         return 1
     fi
 }

@@ -216,6 +216,8 @@ void FirmwareUpgraderApp::initialise(const juce::String&)
         return;
     }
 
+    repaintPump = std::make_unique<torvix::RepaintPump>();
+    paintBufferKeeper = std::make_unique<torvix::PaintBufferKeeper>();
     mainWindow = std::make_unique<MainWindow>(midiService, wizardSettings);
     mainWindow->getWizard().onUpgradeFinished = [this]
     {
@@ -246,6 +248,8 @@ void FirmwareUpgraderApp::shutdown()
     JUCE_ASSERT_MESSAGE_THREAD
     quitSignals = nullptr;
     mainWindow = nullptr;
+    paintBufferKeeper = nullptr;
+    repaintPump = nullptr;
 }
 
 void FirmwareUpgraderApp::anotherInstanceStarted(const juce::String&) {}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/PaintBufferKeeper.h"
 #include "app/QuitSignalWatcher.h"
+#include "app/RepaintPump.h"
 #include "midi/MidiService.h"
 #include "wizard/WizardSettings.h"
 
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<torvix::MidiService> ownedMidiService;
     torvix::MidiService& midiService;
     const torvix::WizardSettings wizardSettings;
+    std::unique_ptr<torvix::RepaintPump> repaintPump;
+    std::unique_ptr<torvix::PaintBufferKeeper> paintBufferKeeper;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<torvix::QuitSignalWatcher> quitSignals;
     bool quitAfterUpgrade = false;

@@ -19,6 +19,8 @@ namespace
 constexpr int tickMs = 50;
 constexpr int showDeadlineMs = 5000; // for the window to show a state the program has reached
 constexpr int watchdogGraceMs = 30000;
+constexpr int screenCheckLimitMs = 60000;      // for the screen check's answer on one picture
+constexpr int screenCheckAllowanceMs = 300000; // what the watchdog grants all the screen checks
 constexpr int blockSize = EmulatedController::blockSize;
 
 void say(const juce::String& line)
@@ -34,7 +36,8 @@ juce::String seconds(double milliseconds)
 } // namespace
 
 //==================================================================================================
-GuidedTour::Watchdog::Watchdog(int limit) : juce::Thread("tour watchdog"), limitMs(limit)
+GuidedTour::Watchdog::Watchdog(int limit)
+    : juce::Thread("tour watchdog"), startMs(juce::Time::getMillisecondCounterHiRes()), limitMs(limit)
 {
     startThread();
 }
@@ -48,12 +51,26 @@ GuidedTour::Watchdog::~Watchdog()
 
 void GuidedTour::Watchdog::run()
 {
-    if (wait(limitMs) || threadShouldExit())
-        return;
+    // Woken early by the end or by a longer limit.
+    for (;;)
+    {
+        const auto left = startMs + limitMs - juce::Time::getMillisecondCounterHiRes();
+        if (threadShouldExit())
+            return;
+        if (left <= 0)
+            break;
+        wait(static_cast<int>(left) + 1);
+    }
 
     std::fputs("Tour failed: the program stopped responding; giving up.\n", stdout);
     std::fflush(stdout);
     std::_Exit(1);
+}
+
+void GuidedTour::Watchdog::extendBy(int ms)
+{
+    limitMs += ms;
+    notify();
 }
 
 //==================================================================================================
@@ -85,6 +102,12 @@ GuidedTour::~GuidedTour()
     stopTimer();
 }
 
+void GuidedTour::checkScreenIn(const juce::File& folder)
+{
+    screenCheck = std::make_unique<ScreenCheck>(folder);
+    watchdog.extendBy(screenCheckAllowanceMs);
+}
+
 void GuidedTour::setControllerWindow(ControllerWindow* window)
 {
     controllerWindow = window;
@@ -114,7 +137,10 @@ void GuidedTour::timerCallback()
     if (finished || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         return;
 
-    if (juce::Time::getMillisecondCounterHiRes() - startMs > deadlineMs)
+    if (heldStep != nullptr && stillHeld())
+        return;
+
+    if (juce::Time::getMillisecondCounterHiRes() - startMs - heldMs > deadlineMs)
     {
         const auto waitingFor = nextStep < steps.size() ? steps[nextStep].picture : juce::String("the end");
         fail("not done after " + seconds(deadlineMs) + ", still waiting for " + waitingFor);
@@ -187,11 +213,64 @@ void GuidedTour::runStep(const Step& step, juce::Component* box)
     say(juce::String::formatted("[%2d/%2d] ", number, static_cast<int>(steps.size())) + line + "  -> " +
         step.picture + ".png");
 
+    if (screenCheck != nullptr)
+        holdForScreenCheck(step, box);
+    else
+        act(step, box);
+}
+
+void GuidedTour::act(const Step& step, juce::Component* box)
+{
     if (step.act)
     {
         answeredBox = box;
         step.act(box);
     }
+}
+
+bool GuidedTour::holdForScreenCheck(const Step& step, juce::Component* box)
+{
+    // From the bottom up: the upgrader's window was brought in front of the controller's.
+    std::vector<ScreenCheck::Window> windows;
+    if (controllerWindow != nullptr && controllerWindow->isShowing())
+        windows.emplace_back("controller", controllerWindow.getComponent());
+    if (auto* window = getShownWindow())
+        windows.emplace_back("window", window);
+    if (box != nullptr)
+        windows.emplace_back("box", box);
+
+    juce::String problem;
+    if (!screenCheck->offer(step.picture, windows, problem))
+    {
+        fail(problem);
+        return false;
+    }
+    heldStep = &step;
+    heldBox = box;
+    heldSinceMs = juce::Time::getMillisecondCounterHiRes();
+    return true;
+}
+
+bool GuidedTour::stillHeld()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (!screenCheck->answered())
+    {
+        if (now - heldSinceMs > screenCheckLimitMs)
+            fail(heldStep->picture + ": no answer from the screen check in " +
+                 screenCheck->getFolder().getFullPathName() + " after " + seconds(now - heldSinceMs));
+        return true;
+    }
+
+    heldMs += now - heldSinceMs;
+    const auto* step = std::exchange(heldStep, nullptr);
+    if (step->boxTitle.isNotEmpty() && heldBox == nullptr)
+    {
+        fail(step->picture + ": its box closed while the screen was being checked");
+        return true;
+    }
+    act(*step, heldBox.getComponent());
+    return true;
 }
 
 void GuidedTour::unexpectedBox(juce::Component& box)

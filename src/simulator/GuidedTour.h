@@ -2,8 +2,10 @@
 
 #include "app/FirmwareUpgraderApp.h"
 #include "simulator/ControllerWindow.h"
+#include "simulator/ScreenCheck.h"
 #include "simulator/TourRig.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -58,6 +60,10 @@ public:
     /** The window standing for the controller, once it is shown; the recovery route needs it. */
     void setControllerWindow(ControllerWindow* window);
 
+    /** After each picture, lets a script compare it with the screen (see ScreenCheck) and holds the step
+        until the script has answered. Call it before the first step, right after construction. */
+    void checkScreenIn(const juce::File& folder);
+
     /** The program is ending. Unless the tour has already ended, says where it stopped, then checks the
         controller's flash and prints the summary as at the tour's end; returns the exit status then (0
         when the flash holds the chosen image), else nothing. */
@@ -96,14 +102,22 @@ private:
         explicit Watchdog(int limitMs);
         ~Watchdog() override;
         void run() override;
+        /** Grants the program that much longer. */
+        void extendBy(int ms);
 
     private:
-        const int limitMs;
+        const double startMs;
+        std::atomic<int> limitMs;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Watchdog)
     };
 
     void timerCallback() override;
     void runStep(const Step& step, juce::Component* box);
+    void act(const Step& step, juce::Component* box);
+    /** Offers the step's picture to the screen check and holds the step; false when the tour failed. */
+    bool holdForScreenCheck(const Step& step, juce::Component* box);
+    /** While a step is held: true until the screen check has answered, then the step's action. */
+    bool stillHeld();
     void unexpectedBox(juce::Component& box);
     void fail(const juce::String& reason);
     void finishTour();
@@ -163,6 +177,11 @@ private:
     juce::Component::SafePointer<ControllerWindow> controllerWindow;
     juce::Image lastBarPicture;
     double stateReachedMs = 0; // when the program reached the next step's state; 0: not yet
+    std::unique_ptr<ScreenCheck> screenCheck;
+    const Step* heldStep = nullptr; // its picture is with the screen check; its action waits
+    juce::Component::SafePointer<juce::Component> heldBox;
+    double heldSinceMs = 0;
+    double heldMs = 0; // time held in all, which the tour's deadline leaves out
     bool finished = false;
 
     Watchdog watchdog;

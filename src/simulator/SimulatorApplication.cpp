@@ -127,6 +127,19 @@ bool SimulatorApplication::startTour()
                                             setApplicationReturnValue(exitStatus);
                                             quitApplication();
                                         });
+    if (options.screenCheckFolder != juce::File())
+    {
+        // Records of an earlier run must not pass for this one's.
+        options.screenCheckFolder.deleteRecursively();
+        if (!options.screenCheckFolder.createDirectory())
+        {
+            say(stderr,
+                "TrellanSimulator: cannot create " + options.screenCheckFolder.getFullPathName() + "\n");
+            endEarly(1);
+            return false;
+        }
+        tour->checkScreenIn(options.screenCheckFolder);
+    }
     return true;
 }
 

@@ -81,9 +81,19 @@ SimulatorOptions SimulatorOptions::parse(const juce::StringArray& given)
             if (hasValue)
                 folder = arguments[++i];
         }
+        else if (argument == "--screen-check")
+        {
+            if (hasValue)
+                options.screenCheckFolder = cwd.getChildFile(arguments[++i]);
+            else
+                options.error = "--screen-check takes the folder for its records";
+        }
         else
             options.error = "unknown argument \"" + argument + "\"";
     }
+
+    if (options.error.isEmpty() && options.screenCheckFolder != juce::File() && !options.tour)
+        options.error = "--screen-check goes with --tour or --recovery-tour";
 
     if (options.error.isEmpty() && options.tour &&
         options.catalogue != FirmwareServer::CatalogueSignature::valid)
@@ -97,7 +107,7 @@ SimulatorOptions SimulatorOptions::parse(const juce::StringArray& given)
 juce::String SimulatorOptions::usage()
 {
     return "Usage: TrellanSimulator [--model 157|158|171] [--stuck] [--catalogue signed|unsigned|tampered]\n"
-           "                        [--tour [folder] | --recovery-tour [folder]]\n"
+           "                        [--tour [folder] | --recovery-tour [folder]] [--screen-check folder]\n"
            "  The upgrader against an emulated controller and a firmware server of its own. A small\n"
            "  window beside the upgrader stands for the controller: it shows its state and can switch\n"
            "  it off and on, unplug it and plug it back.\n"
@@ -114,13 +124,16 @@ juce::String SimulatorOptions::usage()
            "                   controller ended up holding the chosen firmware\n"
            "  --recovery-tour  the same for the way back of a stuck controller (implies --stuck);\n"
            "                   pictures go into the folder (default: ./recovery-tour)\n"
+           "  --screen-check   with a tour: after each picture, write where its windows are on the\n"
+           "                   screen and how they should look into the folder, and wait there for\n"
+           "                   NN-name.done before going on: a script compares the screen with them\n"
            "  --help           this text\n";
 }
 
 juce::String SimulatorOptions::optionsLine()
 {
     return "Options: --model 157|158|171, --stuck, --catalogue signed|unsigned|tampered, --tour [folder], "
-           "--recovery-tour [folder]; --help explains them.";
+           "--recovery-tour [folder], --screen-check folder; --help explains them.";
 }
 
 } // namespace torvix

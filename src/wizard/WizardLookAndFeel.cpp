@@ -34,6 +34,11 @@ void WizardLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, b
         drawFocusRing(g, box.getLocalBounds().toFloat(), 3.0f);
 }
 
+std::unique_ptr<juce::DropShadower> WizardLookAndFeel::createDropShadowerForComponent(juce::Component&)
+{
+    return nullptr;
+}
+
 juce::AlertWindow*
 WizardLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
                                      const juce::String& button1, const juce::String& button2,

@@ -35,6 +35,10 @@ public:
                                          const juce::String& button3, juce::MessageBoxIconType iconType,
                                          int numButtons, juce::Component* associatedComponent) override;
 
+    /** None: JUCE makes a window's shadow from four extra windows beside it, which Windows draws as
+        layered windows, and which Wine without a compositing window manager shows as black bars. */
+    std::unique_ptr<juce::DropShadower> createDropShadowerForComponent(juce::Component&) override;
+
     /** Draws the ring just inside the area. */
     static void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 

@@ -26,6 +26,7 @@ TEST(SimulatorOptions, CommandLines)
         juce::File folder;
         bool error;
         Signature catalogue = Signature::valid;
+        juce::File screenCheck = {};
     };
 
     const Case cases[] = {
@@ -59,6 +60,27 @@ TEST(SimulatorOptions, CommandLines)
         // A tour would end at the refusal it cannot answer.
         {{"--catalogue", "tampered", "--tour"}, 171, false, false, false, tour, true},
         {{"--recovery-tour", "--catalogue", "unsigned"}, 171, false, false, false, tour, true},
+        {{"--tour", "--screen-check", "screen"},
+         171,
+         false,
+         true,
+         false,
+         tour,
+         false,
+         Signature::valid,
+         cwd.getChildFile("screen")},
+        {{"--screen-check=grabs", "--recovery-tour"},
+         171,
+         true,
+         true,
+         true,
+         recoveryTour,
+         false,
+         Signature::valid,
+         cwd.getChildFile("grabs")},
+        // Only a tour holds its steps for the check; the folder is where it answers.
+        {{"--screen-check", "screen"}, 171, false, false, false, tour, true},
+        {{"--tour", "--screen-check"}, 171, false, false, false, tour, true},
     };
 
     for (const auto& c : cases)
@@ -74,6 +96,7 @@ TEST(SimulatorOptions, CommandLines)
         EXPECT_EQ(options.recoveryTour, c.recoveryTour);
         EXPECT_EQ(options.tourFolder, c.folder);
         EXPECT_EQ(options.catalogue, c.catalogue);
+        EXPECT_EQ(options.screenCheckFolder, c.screenCheck);
         EXPECT_FALSE(options.helpRequested);
     }
 
