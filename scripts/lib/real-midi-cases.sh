@@ -26,12 +26,7 @@ case_list() {
     grep -qF "${port_of[$model]} MIDI 1" "$case_dir/list.out" || fail "list does not show the port" || return 1
     grep -F "${port_of[$model]} MIDI 1" "$case_dir/list.out" | grep -qF "normal   ${model_text[$model]}" ||
         fail "list does not recognise the model: $(grep -F "${port_of[$model]}" "$case_dir/list.out")" || return 1
-    python3 - "$case_dir/list-json.out" "${port_of[$model]} MIDI 1" "$model" <<'EOF' || fail "list --json" || return 1
-import json, sys
-ports = json.load(open(sys.argv[1]))["ports"]
-assert any(p["name"] == sys.argv[2] and p["model"] == int(sys.argv[3]) and p["mode"] == "normal"
-           and p["input"] and p["output"] for p in ports), ports
-EOF
+    expect_listed_json "$case_dir/list-json.out" "${port_of[$model]} MIDI 1" "$model" || return 1
     expect_controller 0 --untouched
 }
 

@@ -104,3 +104,14 @@ expect_controller() {
     problems=$(python3 "$check" "$case_dir/controller$number.json" "$@" 2>&1) ||
         fail "controller $number: $problems"
 }
+
+# expect_listed_json FILE PORT MODEL: the last line of FILE, list --json's report, shows PORT in normal
+# mode with both directions and MODEL recognised.
+expect_listed_json() {
+    python3 - "$1" "$2" "$3" <<'EOF' || fail "list --json: $(tail -c 300 "$1")"
+import json, sys
+ports = json.loads(open(sys.argv[1]).read().splitlines()[-1])["ports"]
+assert any(p["name"] == sys.argv[2] and p["model"] == int(sys.argv[3]) and p["mode"] == "normal"
+           and p["input"] and p["output"] for p in ports), ports
+EOF
+}

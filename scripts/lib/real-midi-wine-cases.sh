@@ -109,12 +109,7 @@ case_wine_list() {
     expect_status 0 list || return 1
     grep -F "$port" "$case_dir/list.err" | grep -qF "normal   ${model_text[$model]}" ||
         fail "list does not recognise the model: $(grep -F "${port_of[$model]}" "$case_dir/list.err")" || return 1
-    python3 - "$case_dir/list.out" "$port" "$model" <<'EOF' || fail "list --json: $(tail -c 300 "$case_dir/list.out")" || return 1
-import json, sys
-ports = json.loads(open(sys.argv[1]).read().splitlines()[-1])["ports"]
-assert any(p["name"] == sys.argv[2] and p["model"] == int(sys.argv[3]) and p["mode"] == "normal"
-           and p["input"] and p["output"] for p in ports), ports
-EOF
+    expect_listed_json "$case_dir/list.out" "$port" "$model" || return 1
     expect_controller 0 --untouched
 }
 

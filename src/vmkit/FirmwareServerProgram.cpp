@@ -35,7 +35,6 @@ void waitForTheEnd(const FirmwareServer& server, const sigset_t& signals, const 
         return;
     }
     const juce::File file(signaturesPath);
-    const auto part = file.getSiblingFile(file.getFileName() + ".part");
     int written = -1;
     const timespec slice{0, 50 * 1000 * 1000};
     while (sigtimedwait(&signals, nullptr, &slice) < 0)
@@ -44,9 +43,8 @@ void waitForTheEnd(const FirmwareServer& server, const sigset_t& signals, const 
         if (served == written)
             continue;
         written = served;
-        // Replaced whole, so that a reader never sees half a number.
-        if (part.replaceWithText(juce::String(served) + "\n", false, false, "\n"))
-            part.moveFileTo(file);
+        // Written to a temporary file and renamed over it: a reader never sees half a number.
+        file.replaceWithText(juce::String(served) + "\n", false, false, "\n");
     }
 }
 } // namespace
